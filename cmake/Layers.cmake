@@ -1,0 +1,21 @@
+# kestrune_layer(NAME DIR [EXCLUDE subdir...] [DEPS target...]): one library from every source file below DIR,
+# leaving out the named sub-folders (which are layers of their own). A layer of headers only is an interface
+# library. Layers depend one way: plugins -> single-engine -> services -> engines -> dsp.
+function(kestrune_layer name dir)
+    cmake_parse_arguments(L "" "" "EXCLUDE;DEPS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    foreach(sub IN LISTS L_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${sub}/")
+    endforeach()
+    set(cpp ${sources})
+    list(FILTER cpp INCLUDE REGEX "\\.cpp$")
+    if(cpp)
+        add_library(${name} STATIC ${sources})
+        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${name} PUBLIC juce_once ${L_DEPS} PRIVATE kestrune_warnings)
+    else()
+        add_library(${name} INTERFACE ${sources})
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${name} INTERFACE juce_once ${L_DEPS})
+    endif()
+endfunction()
