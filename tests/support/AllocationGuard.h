@@ -29,10 +29,10 @@ private:
 } // namespace kestrune::test
 
 /** Fails the test when the statement allocates on this thread. */
-#define EXPECT_NO_ALLOCATION(statement)                                                                \
-    do                                                                                                 \
-    {                                                                                                  \
-        ::kestrune::test::AllocationGuard kestruneAllocationGuard_;                                    \
-        statement;                                                                                     \
-        EXPECT_EQ (kestruneAllocationGuard_.allocations(), 0u) << "allocated in: " #statement;         \
+#define EXPECT_NO_ALLOCATION(statement)                                                                                \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        ::kestrune::test::AllocationGuard kestruneAllocationGuard_;                                                    \
+        statement;                                                                                                     \
+        EXPECT_EQ (kestruneAllocationGuard_.allocations(), 0u) << "allocated in: " #statement;                         \
     } while (false)

@@ -15,19 +15,22 @@ double rms (std::span<const float> x)
         return 0;
     double sum = 0;
     for (auto v : x)
-        sum += (double) v * v;
-    return std::sqrt (sum / (double) x.size());
+        sum += (double)v * v;
+    return std::sqrt (sum / (double)x.size());
 }
 
 double peak (std::span<const float> x)
 {
     double p = 0;
     for (auto v : x)
-        p = std::max (p, (double) std::abs (v));
+        p = std::max (p, (double)std::abs (v));
     return p;
 }
 
-double toDb (double gain) { return 20 * std::log10 (std::max (gain, 1e-12)); }
+double toDb (double gain)
+{
+    return 20 * std::log10 (std::max (gain, 1e-12));
+}
 
 bool allFinite (std::span<const float> x)
 {
@@ -44,8 +47,8 @@ double amplitudeAt (std::span<const float> x, double frequencyHz, double sampleR
     auto w = 2 * std::numbers::pi * frequencyHz / sampleRate;
     for (size_t i = 0; i < n; ++i)
     {
-        auto hann = 0.5 - 0.5 * std::cos (2 * std::numbers::pi * (double) i / (double) (n - 1));
-        sum += (double) x[i] * hann * std::polar (1.0, -w * (double) i);
+        auto hann = 0.5 - 0.5 * std::cos (2 * std::numbers::pi * (double)i / (double)(n - 1));
+        sum += (double)x[i] * hann * std::polar (1.0, -w * (double)i);
         windowSum += hann;
     }
     return 2 * std::abs (sum) / windowSum;
@@ -56,7 +59,7 @@ double responseDbAt (std::span<const float> impulseResponse, double frequencyHz,
     std::complex<double> sum = 0;
     auto w = 2 * std::numbers::pi * frequencyHz / sampleRate;
     for (size_t i = 0; i < impulseResponse.size(); ++i)
-        sum += (double) impulseResponse[i] * std::polar (1.0, -w * (double) i);
+        sum += (double)impulseResponse[i] * std::polar (1.0, -w * (double)i);
     return toDb (std::abs (sum));
 }
 
@@ -64,7 +67,7 @@ int firstAbove (std::span<const float> x, float threshold)
 {
     for (size_t i = 0; i < x.size(); ++i)
         if (std::abs (x[i]) > threshold)
-            return (int) i;
+            return (int)i;
     return -1;
 }
 
@@ -75,20 +78,20 @@ double dominantFrequency (std::span<const float> x, double sampleRate, double lo
         ++order;
     auto size = 1 << order;
     juce::dsp::FFT fft (order);
-    std::vector<float> data ((size_t) size * 2, 0.0f);
+    std::vector<float> data ((size_t)size * 2, 0.0f);
     for (size_t i = 0; i < x.size(); ++i)
-        data[i] = x[i] * (float) (0.5 - 0.5 * std::cos (2 * std::numbers::pi * (double) i / (double) (x.size() - 1)));
+        data[i] = x[i] * (float)(0.5 - 0.5 * std::cos (2 * std::numbers::pi * (double)i / (double)(x.size() - 1)));
     fft.performFrequencyOnlyForwardTransform (data.data());
 
     auto binHz = sampleRate / size;
-    auto lo = std::max (1, (int) (lowHz / binHz)), hi = std::min (size / 2 - 2, (int) (highHz / binHz));
+    auto lo = std::max (1, (int)(lowHz / binHz)), hi = std::min (size / 2 - 2, (int)(highHz / binHz));
     auto best = lo;
     for (int b = lo; b <= hi; ++b)
-        if (data[(size_t) b] > data[(size_t) best])
+        if (data[(size_t)b] > data[(size_t)best])
             best = b;
 
-    auto a = std::log (std::max (1e-20f, data[(size_t) best - 1])), m = std::log (std::max (1e-20f, data[(size_t) best])),
-         c = std::log (std::max (1e-20f, data[(size_t) best + 1]));
+    auto a = std::log (std::max (1e-20f, data[(size_t)best - 1])), m = std::log (std::max (1e-20f, data[(size_t)best])),
+         c = std::log (std::max (1e-20f, data[(size_t)best + 1]));
     auto denominator = a - 2 * m + c;
     auto offset = denominator != 0 ? 0.5 * (a - c) / denominator : 0.0;
     return (best + offset) * binHz;
@@ -101,7 +104,7 @@ double decayTimeRt60 (std::span<const float> impulseResponse, double sampleRate)
     double total = 0;
     for (size_t i = n; i-- > 0;)
     {
-        total += (double) impulseResponse[i] * impulseResponse[i];
+        total += (double)impulseResponse[i] * impulseResponse[i];
         energy[i] = total;
     }
     if (total <= 0)
@@ -117,7 +120,7 @@ double decayTimeRt60 (std::span<const float> impulseResponse, double sampleRate)
             continue;
         if (db < -25)
             break;
-        auto t = (double) i / sampleRate;
+        auto t = (double)i / sampleRate;
         sx += t, sy += db, sxx += t * t, sxy += t * db;
         ++count;
     }

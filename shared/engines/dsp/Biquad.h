@@ -25,44 +25,44 @@ namespace rbj
     [[nodiscard]] inline BiquadCoefficients lowPass (double w0, double alpha) noexcept
     {
         const double c = std::cos (w0), a0 = 1.0 + alpha;
-        return { float ((1.0 - c) / 2.0 / a0), float ((1.0 - c) / a0), float ((1.0 - c) / 2.0 / a0),
-                 float (-2.0 * c / a0), float ((1.0 - alpha) / a0) };
+        return {float ((1.0 - c) / 2.0 / a0), float ((1.0 - c) / a0), float ((1.0 - c) / 2.0 / a0),
+                float (-2.0 * c / a0), float ((1.0 - alpha) / a0)};
     }
 
     [[nodiscard]] inline BiquadCoefficients highPass (double w0, double alpha) noexcept
     {
         const double c = std::cos (w0), a0 = 1.0 + alpha;
-        return { float ((1.0 + c) / 2.0 / a0), float (-(1.0 + c) / a0), float ((1.0 + c) / 2.0 / a0),
-                 float (-2.0 * c / a0), float ((1.0 - alpha) / a0) };
+        return {float ((1.0 + c) / 2.0 / a0), float (-(1.0 + c) / a0), float ((1.0 + c) / 2.0 / a0),
+                float (-2.0 * c / a0), float ((1.0 - alpha) / a0)};
     }
 
     /** Band-pass with 0 dB peak gain. */
     [[nodiscard]] inline BiquadCoefficients bandPass (double w0, double alpha) noexcept
     {
         const double c = std::cos (w0), a0 = 1.0 + alpha;
-        return { float (alpha / a0), 0.0f, float (-alpha / a0), float (-2.0 * c / a0), float ((1.0 - alpha) / a0) };
+        return {float (alpha / a0), 0.0f, float (-alpha / a0), float (-2.0 * c / a0), float ((1.0 - alpha) / a0)};
     }
 
     [[nodiscard]] inline BiquadCoefficients notch (double w0, double alpha) noexcept
     {
         const double c = std::cos (w0), a0 = 1.0 + alpha;
-        return { float (1.0 / a0), float (-2.0 * c / a0), float (1.0 / a0), float (-2.0 * c / a0),
-                 float ((1.0 - alpha) / a0) };
+        return {float (1.0 / a0), float (-2.0 * c / a0), float (1.0 / a0), float (-2.0 * c / a0),
+                float ((1.0 - alpha) / a0)};
     }
 
     [[nodiscard]] inline BiquadCoefficients allPass (double w0, double alpha) noexcept
     {
         const double c = std::cos (w0), a0 = 1.0 + alpha;
-        return { float ((1.0 - alpha) / a0), float (-2.0 * c / a0), 1.0f, float (-2.0 * c / a0),
-                 float ((1.0 - alpha) / a0) };
+        return {float ((1.0 - alpha) / a0), float (-2.0 * c / a0), 1.0f, float (-2.0 * c / a0),
+                float ((1.0 - alpha) / a0)};
     }
 
     /** Peaking EQ with amplitude A = 10^(dB/40). */
     [[nodiscard]] inline BiquadCoefficients peak (double w0, double alpha, double A) noexcept
     {
         const double c = std::cos (w0), a0 = 1.0 + alpha / A;
-        return { float ((1.0 + alpha * A) / a0), float (-2.0 * c / a0), float ((1.0 - alpha * A) / a0),
-                 float (-2.0 * c / a0), float ((1.0 - alpha / A) / a0) };
+        return {float ((1.0 + alpha * A) / a0), float (-2.0 * c / a0), float ((1.0 - alpha * A) / a0),
+                float (-2.0 * c / a0), float ((1.0 - alpha / A) / a0)};
     }
 
     /** Low shelf with amplitude A; slope term 2 sqrt(A) alpha. */
@@ -70,9 +70,9 @@ namespace rbj
     {
         const double c = std::cos (w0), s = 2.0 * std::sqrt (A) * alpha;
         const double a0 = (A + 1.0) + (A - 1.0) * c + s;
-        return { float (A * ((A + 1.0) - (A - 1.0) * c + s) / a0), float (2.0 * A * ((A - 1.0) - (A + 1.0) * c) / a0),
-                 float (A * ((A + 1.0) - (A - 1.0) * c - s) / a0), float (-2.0 * ((A - 1.0) + (A + 1.0) * c) / a0),
-                 float (((A + 1.0) + (A - 1.0) * c - s) / a0) };
+        return {float (A * ((A + 1.0) - (A - 1.0) * c + s) / a0), float (2.0 * A * ((A - 1.0) - (A + 1.0) * c) / a0),
+                float (A * ((A + 1.0) - (A - 1.0) * c - s) / a0), float (-2.0 * ((A - 1.0) + (A + 1.0) * c) / a0),
+                float (((A + 1.0) + (A - 1.0) * c - s) / a0)};
     }
 
     /** High shelf with amplitude A; slope term 2 sqrt(A) alpha. */
@@ -80,9 +80,9 @@ namespace rbj
     {
         const double c = std::cos (w0), s = 2.0 * std::sqrt (A) * alpha;
         const double a0 = (A + 1.0) - (A - 1.0) * c + s;
-        return { float (A * ((A + 1.0) + (A - 1.0) * c + s) / a0), float (-2.0 * A * ((A - 1.0) + (A + 1.0) * c) / a0),
-                 float (A * ((A + 1.0) + (A - 1.0) * c - s) / a0), float (2.0 * ((A - 1.0) - (A + 1.0) * c) / a0),
-                 float (((A + 1.0) - (A - 1.0) * c - s) / a0) };
+        return {float (A * ((A + 1.0) + (A - 1.0) * c + s) / a0), float (-2.0 * A * ((A - 1.0) + (A + 1.0) * c) / a0),
+                float (A * ((A + 1.0) + (A - 1.0) * c - s) / a0), float (2.0 * ((A - 1.0) - (A + 1.0) * c) / a0),
+                float (((A + 1.0) - (A - 1.0) * c - s) / a0)};
     }
 } // namespace rbj
 
@@ -137,7 +137,7 @@ struct BiquadChain
 [[nodiscard]] inline std::array<BiquadCoefficients, 2> butterworthLowpass4 (double hz, double sampleRate) noexcept
 {
     const double w = rbj::omega (hz, sampleRate);
-    return { rbj::lowPass (w, std::sin (w) / 1.0823922), rbj::lowPass (w, std::sin (w) / 2.61312592) };
+    return {rbj::lowPass (w, std::sin (w) / 1.0823922), rbj::lowPass (w, std::sin (w) / 2.61312592)};
 }
 
 template <std::size_t Sections>

@@ -6,7 +6,8 @@
 
 namespace qel::fx
 {
-/** In-place orthonormal Hadamard mix of a power-of-two number of channels (fast Walsh-Hadamard, scaled by 1/sqrt(N)). */
+/** In-place orthonormal Hadamard mix of a power-of-two number of channels (fast Walsh-Hadamard, scaled by 1/sqrt(N)).
+ */
 template <std::size_t N>
 void hadamardMix (std::array<float, N>& x) noexcept
 {

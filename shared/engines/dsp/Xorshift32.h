@@ -10,7 +10,10 @@ struct Xorshift32
     std::uint32_t state = 0x2545f491u;
 
     constexpr Xorshift32() = default;
-    constexpr explicit Xorshift32 (std::uint32_t seed) noexcept : state (seed) {}
+    constexpr explicit Xorshift32 (std::uint32_t seed) noexcept
+        : state (seed)
+    {
+    }
 
     constexpr std::uint32_t nextBits() noexcept
     {

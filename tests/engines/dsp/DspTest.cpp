@@ -52,7 +52,7 @@ TEST (DelayRing, DelaysOutsideTheRingAreClamped)
         ring.advance();
     }
     // 100 samples written into 32: the newest is 99 at delay 1.
-    for (float d : { 0.0f, 1.0f, std::numeric_limits<float>::quiet_NaN() })
+    for (float d : {0.0f, 1.0f, std::numeric_limits<float>::quiet_NaN()})
         EXPECT_FLOAT_EQ (ring.readCubic (d), 98.0f) << d;
     EXPECT_FLOAT_EQ (ring.readCubic (1000.0f), 99.0f - 28.0f);
 }
@@ -67,15 +67,15 @@ TEST (Biquad, RbjDesignsMeetTheirCornerGains)
         BiquadCoefficients c;
         double atCorner, atDecadeBelow, atDecadeAbove;
     } cases[] = {
-        { "low-pass", rbj::lowPass (w, alpha), -3.01, 0.0, butterworthDb (2, f * 10, f, fs) },
-        { "high-pass", rbj::highPass (w, alpha), -3.01, -40.0, 0.0 },
-        { "peak +6", rbj::peak (w, alpha, std::pow (10.0, 6.0 / 40)), 6.0, 0.0, 0.0 },
-        { "low shelf -12", rbj::lowShelf (w, alpha, std::pow (10.0, -12.0 / 40)), -6.0, -12.0, 0.0 },
-        { "high shelf +12", rbj::highShelf (w, alpha, std::pow (10.0, 12.0 / 40)), 6.0, 0.0, 12.0 },
+        {"low-pass", rbj::lowPass (w, alpha), -3.01, 0.0, butterworthDb (2, f * 10, f, fs)},
+        {"high-pass", rbj::highPass (w, alpha), -3.01, -40.0, 0.0},
+        {"peak +6", rbj::peak (w, alpha, std::pow (10.0, 6.0 / 40)), 6.0, 0.0, 0.0},
+        {"low shelf -12", rbj::lowShelf (w, alpha, std::pow (10.0, -12.0 / 40)), -6.0, -12.0, 0.0},
+        {"high shelf +12", rbj::highShelf (w, alpha, std::pow (10.0, 12.0 / 40)), 6.0, 0.0, 12.0},
     };
     for (const auto& c : cases)
     {
-        Biquad filter { c.c };
+        Biquad filter{c.c};
         const auto ir = impulseResponse (filter, 1 << 15);
         EXPECT_NEAR (responseDbAt (ir, f, fs), c.atCorner, 0.15) << c.name;
         EXPECT_NEAR (responseDbAt (ir, f / 10, fs), c.atDecadeBelow, 0.6) << c.name;
@@ -130,11 +130,11 @@ TEST (Xorshift32, KnownSequenceAndRange)
 
 TEST (Hadamard, KeepsEnergy)
 {
-    std::array<float, 8> x { 1, 0, 0, 0, 0, 0, 0, 0 };
+    std::array<float, 8> x{1, 0, 0, 0, 0, 0, 0, 0};
     hadamardMix (x);
     for (auto v : x)
         EXPECT_NEAR (v, 1 / std::sqrt (8.0f), 1e-6);
-    std::array<float, 4> y { 1, 2, 3, 4 };
+    std::array<float, 4> y{1, 2, 3, 4};
     householderMix (y);
     EXPECT_NEAR (y[0] * y[0] + y[1] * y[1] + y[2] * y[2] + y[3] * y[3], 30.0f, 1e-4);
 }
