@@ -42,3 +42,9 @@ function(kestrune_product_settings key)
     endforeach()
     message(FATAL_ERROR "No product '${key}' in cmake/Settings.cmake")
 endfunction()
+
+# The family-wide settings for C++: vendor, version, site and the slug table.
+string(REPLACE ";" "\", \"" KESTRUNE_SLUGS_CXX "${KESTRUNE_SLUGS}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/KestruneFamily.h.in ${PROJECT_BINARY_DIR}/generated/KestruneFamily.h @ONLY)
+add_library(kestrune_family_settings INTERFACE)
+target_include_directories(kestrune_family_settings INTERFACE ${PROJECT_BINARY_DIR}/generated)

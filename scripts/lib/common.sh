@@ -106,3 +106,48 @@ configure() {
 }
 
 products=(talvik mirrel modulation glitchen reverb pasquin pasquin-free)
+
+product_name() {
+    case $1 in
+        talvik) echo "Kestrune Talvik" ;; mirrel) echo "Kestrune Mirrel" ;; modulation) echo "Kestrune Modulation" ;;
+        glitchen) echo "Kestrune Glitchen" ;; reverb) echo "Kestrune Reverb" ;; pasquin) echo "Kestrune Pasquin" ;;
+        pasquin-free) echo "Kestrune Pasquin Free" ;; *) return 1 ;;
+    esac
+}
+
+check_product() {
+    product_name "$1" >/dev/null || die "unknown product '$1' (one of: ${products[*]})"
+}
+
+# The products that the source tree declares so far.
+declared_products() {
+    local p
+    for p in "${products[@]}"; do
+        [ -f "$root/plugins/kestrune-$p/CMakeLists.txt" ] && echo "$p"
+    done
+    return 0
+}
+
+# build_products PRESET PRODUCT...: builds the bundles and gathers them in build/vst3.
+build_products() {
+    local preset=$1; shift
+    local targets=() p
+    for p in "$@"; do targets+=("kestrune-${p}_VST3"); done
+    [ ${#targets[@]} -gt 0 ] || return 0
+    step "building ${*}"
+    cmake --build "$root/build/$preset" -j "$jobs" --target "${targets[@]}"
+    mkdir -p "$root/build/vst3"
+    for p in "$@"; do
+        local name
+        name=$(product_name "$p")
+        rm -rf "$root/build/vst3/$name.vst3"
+        cp -a "$root/build/$preset/vst3/$name.vst3" "$root/build/vst3/"
+    done
+}
+
+# The pages' own checks (formatting, types, unit tests), once the pages exist.
+npm_check() {
+    [ -f "$root/package.json" ] || return 0
+    step "checking the pages"
+    (cd "$root" && npm run --silent --if-present check)
+}
