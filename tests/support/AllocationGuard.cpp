@@ -3,11 +3,20 @@
 #include <cstdlib>
 #include <new>
 
+// Sanitizer builds bring their own allocator; there the guard counts nothing, and the Release build is the one
+// that catches an allocating process call.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    #define KESTRUNE_COUNT_ALLOCATIONS 0
+#else
+    #define KESTRUNE_COUNT_ALLOCATIONS 1
+#endif
+
 namespace
 {
 thread_local int guardDepth = 0;
 thread_local std::size_t guardedAllocations = 0;
 
+#if KESTRUNE_COUNT_ALLOCATIONS
 void* allocate (std::size_t size)
 {
     if (guardDepth > 0)
@@ -32,6 +41,7 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 
     throw std::bad_alloc();
 }
+#endif
 } // namespace
 
 namespace kestrune::test
@@ -51,8 +61,7 @@ std::size_t AllocationGuard::allocations() const noexcept
 }
 } // namespace kestrune::test
 
-// Sanitizer builds bring their own allocator; the guard then counts nothing and its tests still pass.
-#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+#if KESTRUNE_COUNT_ALLOCATIONS
 void* operator new (std::size_t size)
 {
     return allocate (size);

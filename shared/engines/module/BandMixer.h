@@ -48,7 +48,16 @@ private:
         float s2 = 0.0f;
 
         /** Returns the low-pass output and writes the high-pass output. */
-        float process (float input, const SectionCoefficients& c, float& highPass) noexcept;
+        float process (float input, const SectionCoefficients& c, float& highPass) noexcept
+        {
+            const auto t = input - s2;
+            const auto band = c.a1 * s1 + c.a2 * t;
+            const auto low = s2 + c.a2 * s1 + c.a3 * t;
+            s1 = 2.0f * band - s1;
+            s2 = 2.0f * low - s2;
+            highPass = input - c.k * band - low;
+            return low;
+        }
     };
 
     /** A fourth-order Linkwitz-Riley crossover: one section, then a second one on each of its two outputs. */
@@ -56,7 +65,13 @@ private:
     {
         Section first, lowSecond, highSecond;
 
-        void split (float input, const SectionCoefficients& c, float& low, float& high) noexcept;
+        void split (float input, const SectionCoefficients& c, float& low, float& high) noexcept
+        {
+            float firstHigh = 0.0f, unused = 0.0f;
+            const auto firstLow = first.process (input, c, firstHigh);
+            low = lowSecond.process (firstLow, c, unused);
+            highSecond.process (firstHigh, c, high);
+        }
     };
 
     /** One channel's three crossovers: the high split, then the low split on each of its two sides, so that the
@@ -66,7 +81,14 @@ private:
         Crossover atHigh, lowSideAtLow, highSideAtLow;
 
         void process (float input, const SectionCoefficients& lowSplit, const SectionCoefficients& highSplit,
-                      float& low, float& mid, float& high) noexcept;
+                      float& low, float& mid, float& high) noexcept
+        {
+            float below = 0.0f, above = 0.0f, aboveLow = 0.0f, aboveHigh = 0.0f;
+            atHigh.split (input, highSplit, below, above);
+            lowSideAtLow.split (below, lowSplit, low, mid);
+            highSideAtLow.split (above, lowSplit, aboveLow, aboveHigh);
+            high = aboveLow + aboveHigh;
+        }
         [[nodiscard]] bool isFinite() const noexcept;
     };
 
@@ -83,7 +105,7 @@ private:
     void resetFilters() noexcept;
     void updateSplits() noexcept;
     void pushHistory (const float* const* input, int numChannels, int numSamples) noexcept;
-    void warmUp (int numChannels) noexcept;
+    void warmUp() noexcept;
     void snapSmoothersToTargets (float splitLowHz, float splitHighHz) noexcept;
 
     double sampleRate = 44100.0;
@@ -97,10 +119,10 @@ private:
     float splitHighTargetHz = 2500.0f;
 
     bool primed = false;
-    juce::SmoothedValue<float> active { 0.0f };
-    juce::SmoothedValue<float> lowSmoothed { 1.0f }, midSmoothed { 1.0f }, highSmoothed { 1.0f };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> splitLowSmoothed { 1.0f },
-        splitHighSmoothed { 1.0f };
+    juce::SmoothedValue<float> active{0.0f};
+    juce::SmoothedValue<float> lowSmoothed{1.0f}, midSmoothed{1.0f}, highSmoothed{1.0f};
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> splitLowSmoothed{1.0f},
+        splitHighSmoothed{1.0f};
     std::vector<float> activeValues, lowValues, midValues, highValues;
 
     juce::AudioBuffer<float> inBand, outOfBand;

@@ -2,10 +2,10 @@
 
 #include "shared/engines/module/BandMixer.h"
 #include "shared/engines/module/LatencyDelay.h"
+#include "shared/engines/module/ToneTilt.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <array>
 #include <vector>
 
 namespace qel::fx
@@ -47,12 +47,12 @@ public:
     void process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
 
     /** Samples by which the unit delays its input: the largest engine latency, fixed at prepare. */
-    [[nodiscard]] int getLatencySamples() const noexcept { return latency; }
+    [[nodiscard]] int getLatencySamples() const noexcept { return alignment.latency; }
 
     /** The engine most recently selected, whether or not the unit is on. */
-    [[nodiscard]] int getCurrentEngine() const noexcept { return currentEngine; }
+    [[nodiscard]] int getCurrentEngine() const noexcept { return engineSelection.current; }
 
-    [[nodiscard]] double getSampleRate() const noexcept { return sampleRate; }
+    [[nodiscard]] double getSampleRate() const noexcept { return unitSampleRate; }
 
     //==============================================================================
     // What a module supplies.
@@ -84,50 +84,58 @@ protected:
     virtual void resetEngine (int engine) noexcept = 0;
 
 private:
-    /** The one-pole tilt around 700 Hz that tone applies to the wet signal. */
-    struct ToneTilt
-    {
-        float coefficient = 0.0f;
-        bool active = false;
-        float lowGain = 1.0f;
-        float highGain = 1.0f;
-        std::array<float, 2> state {};
-
-        void prepare (double sampleRate) noexcept;
-        void setTone (float toneAmount) noexcept;
-        void process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
-                      juce::SmoothedValue<float>& toneSmoothed) noexcept;
-        void reset() noexcept { state = {}; }
-    };
-
-    void setSmootherTargets (bool wetLaw) noexcept;
+    void setControlTargets (bool wetLaw) noexcept;
     void resetAfterSwitchOn() noexcept;
-    void processBypass (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+    void resetIdleEngine (int engine) noexcept;
+    void clearEngineAndBandDelays() noexcept;
+    void processBypass (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, bool wetLaw) noexcept;
     void processSubBlock (juce::AudioBuffer<float>& buffer, int numChannels, int offset, int numSamples) noexcept;
     void copyInput (const juce::AudioBuffer<float>& buffer, int numChannels, int offset, int numSamples) noexcept;
     void runEngines (const juce::AudioBuffer<float>& engineInput, int numChannels, int numSamples) noexcept;
     void crossfadeEngines (int numChannels, int numSamples) noexcept;
-    void clearEngineAndBandDelays() noexcept;
+    void mixOutput (juce::AudioBuffer<float>& buffer, int numChannels, int offset, int numSamples,
+                    bool bandPathInUse) noexcept;
 
-    double sampleRate = 44100.0;
-    int blockSize = 512;
-    bool resetPending = false;
-    int hold = 0;
-    int currentEngine = 0;
-    int previousEngine = -1;
-    int fadeRemaining = 0;
+    /** The engine that sounds and, during a crossfade, the one fading out (-1 for none). */
+    struct EngineSelection
+    {
+        int current = 0;
+        int previous = -1;
+        int fadeRemaining = 0; // samples
+    };
 
-    juce::SmoothedValue<float> drySmoothed { 0.0f }, wetSmoothed { 0.0f }, levelSmoothed { 0.0f },
-        onSmoothed { 0.0f }, toneSmoothed { 0.0f };
+    /** Per-sample values of the five controls. */
+    struct ControlSmoothers
+    {
+        juce::SmoothedValue<float> dry{0.0f}, wet{0.0f}, level{0.0f}, onAmount{0.0f}, tone{0.0f};
+    };
+
+    /** A copy of the input, the outputs of the current and the fading engine, and where other engines write. */
+    struct WorkBuffers
+    {
+        juce::AudioBuffer<float> input, current, previous, scratch;
+    };
+
+    /** Delays that line the dry path, the two band outputs and every engine up with the unit's latency. */
+    struct Alignment
+    {
+        int latency = 0; // samples: the largest engine latency
+        LatencyDelay dry;
+        std::vector<LatencyDelay> engines; // engine j by latency - latencySamples (j)
+        LatencyDelay inBand, outOfBand;
+    };
+
+    // The names below are kept apart from what a module is likely to call its own locals.
+    double unitSampleRate = 44100.0;
+    int subBlockSize = 512;
+    bool resetPending = false; // set while the unit sits switched off; the next active block resets all engines
+    int switchOnHold = 0;      // samples left in which the unit stays dry after that reset
+    EngineSelection engineSelection;
+    ControlSmoothers controlSmoothers;
     ToneTilt toneTilt;
-
-    juce::AudioBuffer<float> inputBuffer, currentBuffer, previousBuffer, scratchBuffer;
-
-    int latency = 0;
-    LatencyDelay dryDelay;
-    std::vector<LatencyDelay> engineDelays;
+    WorkBuffers workBuffers;
+    Alignment alignment;
     BandMixer bandMixer;
-    LatencyDelay inBandDelay, outOfBandDelay;
-    int bandHold = 0;
+    int bandHold = 0; // samples in which the band path stays in use after banding stopped
 };
 } // namespace qel::fx
