@@ -22,7 +22,7 @@ debian_packages=(
     libasound2-dev libcurl4-openssl-dev libfontconfig-dev libfreetype-dev libjpeg-dev libpng-dev zlib1g-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libwebkit2gtk-4.1-dev libgtk-3-dev
-    xvfb xauth xdotool imagemagick fonts-dejavu-core sox midicsv
+    xvfb xauth xdotool imagemagick fonts-dejavu-core sox midicsv g++-mingw-w64-x86-64-posix clang-format
 )
 
 install_packages() {

@@ -4,9 +4,25 @@
 
 namespace kestrune::test
 {
+namespace
+{
+    void setHome (const char* value)
+    {
+#if defined(_WIN32)
+        _putenv_s ("HOME", value != nullptr ? value : "");
+#else
+        if (value != nullptr)
+            setenv ("HOME", value, 1);
+        else
+            unsetenv ("HOME");
+#endif
+    }
+} // namespace
+
+// A fresh unique name, so that test programs running side by side never share or delete each other's home.
 TestHome::TestHome()
     : home (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                .getNonexistentChildFile ("kestrune-home-", "", false))
+                .getChildFile ("kestrune-home-" + juce::Uuid().toString()))
 {
     home.createDirectory();
     if (auto* old = std::getenv ("HOME"))
@@ -14,15 +30,12 @@ TestHome::TestHome()
         hadHome = true;
         previousHome = old;
     }
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setHome (home.getFullPathName().toRawUTF8());
 }
 
 TestHome::~TestHome()
 {
-    if (hadHome)
-        setenv ("HOME", previousHome.toRawUTF8(), 1);
-    else
-        unsetenv ("HOME");
+    setHome (hadHome ? previousHome.toRawUTF8() : nullptr);
     home.deleteRecursively();
 }
 } // namespace kestrune::test

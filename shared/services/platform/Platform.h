@@ -13,4 +13,9 @@ std::string roamingDataFolder();
 /** The user's local application-data folder: the shell's local application-data folder on Windows,
     ~/.local/share on Linux. Empty when it cannot be determined. The folder is not created. */
 std::string localDataFolder();
+
+/** True when the system stretches the window to a scaled monitor: the window, or its root window, is
+    DPI-unaware and the monitor nearest to the window has an effective DPI above 96. False on systems that do
+    not scale windows this way, for a null handle, and when any of the interfaces needed is missing. */
+bool windowIsStretchedBySystem (void* nativeWindowHandle);
 } // namespace qel::plugin::platform
