@@ -40,4 +40,21 @@ void FaceState::restoreFrom (juce::XmlElement& root)
     if (hadTheme && cleaned.isNotEmpty())
         theme = cleaned;
 }
+
+juce::Rectangle<int> FaceState::restoredSize (int designWidth, int designHeight, double minScale, double maxScale) const
+{
+    const juce::SpinLock::ScopedLockType hold (lock);
+    if (width <= 0 || baseWidth <= 0 || designWidth <= 0 || designHeight <= 0)
+        return {designWidth, designHeight};
+
+    if (baseWidth == designWidth && baseHeight == designHeight)
+        return {
+            juce::jlimit (juce::roundToInt (designWidth * minScale), juce::roundToInt (designWidth * maxScale), width),
+            juce::jlimit (juce::roundToInt (designHeight * minScale), juce::roundToInt (designHeight * maxScale),
+                          height)};
+
+    // The page's design changed since the size was saved: keep the chosen scale, take the new design's shape.
+    const double scale = juce::jlimit (minScale, maxScale, static_cast<double> (width) / baseWidth);
+    return {juce::roundToInt (designWidth * scale), juce::roundToInt (designHeight * scale)};
+}
 } // namespace qel::plugin

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
 namespace qel::plugin
 {
@@ -19,5 +19,15 @@ struct FaceState
 
     /** Takes the five face attributes off the root; a damaged size or an invalid theme leaves the record as it was. */
     void restoreFrom (juce::XmlElement& root);
+
+    /** The size to open at for the page's design size: the saved size clamped to the scale limits while the design
+        is the one it was saved against, else the design scaled by the saved width's ratio; the design size itself
+        when nothing is saved. */
+    [[nodiscard]] juce::Rectangle<int> restoredSize (int designWidth, int designHeight, double minScale,
+                                                     double maxScale) const;
+
+    /** Adds "faceTheme" and "faceDesignSize" for the page to read when it loads, and the native
+        "rememberFaceTheme". The record must outlive the browser built from the options. */
+    [[nodiscard]] juce::WebBrowserComponent::Options bridge (juce::WebBrowserComponent::Options options);
 };
 } // namespace qel::plugin
