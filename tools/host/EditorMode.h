@@ -1,0 +1,14 @@
+#pragma once
+
+#include "HostError.h"
+#include "Options.h"
+#include "SignalSources.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace kestrune::host
+{
+/** Shows the plug-in's editor (or, when it has none, its parameters) in a window while the source plays through
+    it, until the window closes or the screenshot is written. Runs the message loop; call on the message thread. */
+ExitCode runEditor (juce::AudioPluginInstance& plugin, SignalSource& source, const HostOptions& options);
+} // namespace kestrune::host

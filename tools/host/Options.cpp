@@ -1,0 +1,224 @@
+#include "Options.h"
+
+#include "HostError.h"
+#include "Numbers.h"
+
+#include <cmath>
+
+namespace kestrune::host
+{
+namespace
+{
+    constexpr double lowestSampleRateHz = 8000;
+    constexpr double highestSampleRateHz = 384000;
+    constexpr int largestBlockSize = 65536;
+    constexpr double highestTempoBpm = 999;
+
+    bool isOption (const juce::String& argument)
+    {
+        return argument.startsWith ("-") && ! parseNumber (argument).has_value();
+    }
+
+    bool isWavName (const juce::String& argument)
+    {
+        return ! isOption (argument) && argument.endsWithIgnoreCase (".wav");
+    }
+
+    class ArgumentReader
+    {
+    public:
+        explicit ArgumentReader (const juce::StringArray& a)
+            : arguments (a)
+        {
+        }
+
+        bool atEnd() const { return next >= arguments.size(); }
+        juce::String take() { return arguments[next++]; }
+        juce::String peek() const { return atEnd() ? juce::String() : arguments[next]; }
+
+        juce::String valueOf (const juce::String& option)
+        {
+            if (atEnd() || isOption (peek()))
+                throw badArguments (option + " needs a value");
+            return take();
+        }
+
+        juce::File fileOf (const juce::String& option)
+        {
+            return juce::File::getCurrentWorkingDirectory().getChildFile (valueOf (option));
+        }
+
+        double numberOf (const juce::String& option, double lowest, double highest)
+        {
+            const auto text = valueOf (option);
+            const auto value = parseNumber (text);
+            if (! value || *value < lowest || *value > highest)
+                throw badArguments (option + " takes a number from " + juce::String (lowest) + " to " +
+                                    juce::String (highest) + ", not '" + text + "'");
+            return *value;
+        }
+
+        ParameterSetting settingOf (const juce::String& option, bool normalised)
+        {
+            const auto text = valueOf (option);
+            const auto identifier = text.upToFirstOccurrenceOf ("=", false, false).trim();
+            const auto value = text.fromFirstOccurrenceOf ("=", false, false).trim();
+            if (! text.containsChar ('=') || identifier.isEmpty() || value.isEmpty())
+                throw badArguments (option + " takes ID=VALUE, not '" + text + "'");
+            if (normalised)
+            {
+                const auto number = parseNumber (value);
+                if (! number || *number < 0 || *number > 1)
+                    throw badArguments (option + " takes a value from 0 to 1, not '" + value + "'");
+            }
+            return {identifier, value, normalised};
+        }
+
+    private:
+        const juce::StringArray& arguments;
+        int next = 0;
+    };
+
+    void checkCombination (const HostOptions& o)
+    {
+        if (o.bundle == juce::File())
+            throw badArguments ("no plug-in bundle given");
+        if (! o.listParameters && ! o.render && ! o.editor)
+            throw badArguments ("nothing to do: give --list-parameters, --render, --midi-out or --editor");
+        if (o.editor && o.render)
+            throw badArguments ("--editor plays live and cannot be combined with --render or --midi-out");
+        if (o.render && o.input == juce::File() && ! o.seconds)
+            throw badArguments ("a render without an input WAV needs --seconds");
+        if (o.noise && o.input != juce::File())
+            throw badArguments ("--noise replaces the input WAV; give one or the other");
+        if (o.noise && ! o.render)
+            throw badArguments ("--noise belongs to a render");
+        if (o.screenshot != juce::File() && ! o.editor)
+            throw badArguments ("--screenshot needs --editor");
+    }
+} // namespace
+
+HostOptions parseOptions (const juce::StringArray& arguments)
+{
+    HostOptions o;
+    ArgumentReader reader (arguments);
+    bool delayGiven = false;
+
+    while (! reader.atEnd())
+    {
+        const auto a = reader.take();
+
+        if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--list-parameters")
+            o.listParameters = true;
+        else if (a == "--set" || a == "--set-normalised")
+            o.settings.push_back (reader.settingOf (a, a == "--set-normalised"));
+        else if (a == "--preset")
+            o.preset = reader.fileOf (a);
+        else if (a == "--render")
+        {
+            // --render OUT.wav, or --render IN.wav OUT.wav
+            o.render = true;
+            o.output = reader.fileOf (a);
+            if (isWavName (reader.peek()))
+            {
+                o.input = o.output;
+                o.output = reader.fileOf (a);
+            }
+        }
+        else if (a == "--midi-out")
+        {
+            o.render = true;
+            o.midiOutput = reader.fileOf (a);
+        }
+        else if (a == "--seconds")
+        {
+            o.seconds = reader.numberOf (a, 0, 24 * 3600);
+            if (*o.seconds <= 0)
+                throw badArguments ("--seconds must be above 0");
+        }
+        else if (a == "--noise")
+            o.noise = true;
+        else if (a == "--rate")
+            o.sampleRate = reader.numberOf (a, lowestSampleRateHz, highestSampleRateHz);
+        else if (a == "--block")
+        {
+            const auto block = reader.numberOf (a, 1, largestBlockSize);
+            if (block != std::floor (block))
+                throw badArguments ("--block takes a whole number of samples");
+            o.blockSize = static_cast<int> (block);
+        }
+        else if (a == "--tempo")
+        {
+            o.tempoBpm = reader.numberOf (a, 0, highestTempoBpm);
+            if (o.tempoBpm <= 0)
+                throw badArguments ("--tempo must be above 0");
+        }
+        else if (a == "--stopped")
+            o.stopped = true;
+        else if (a == "--editor")
+        {
+            o.editor = true;
+            if (isWavName (reader.peek()))
+                o.input = reader.fileOf (a);
+        }
+        else if (a == "--screenshot")
+            o.screenshot = reader.fileOf (a);
+        else if (a == "--after")
+        {
+            o.screenshotDelaySeconds = reader.numberOf (a, 0, 3600);
+            delayGiven = true;
+        }
+        else if (isOption (a))
+            throw badArguments ("unknown option '" + a + "' (--help lists them)");
+        else if (o.bundle == juce::File())
+            o.bundle = juce::File::getCurrentWorkingDirectory().getChildFile (a);
+        else
+            throw badArguments ("unexpected argument '" + a + "': the bundle is already " + o.bundle.getFullPathName());
+    }
+
+    if (o.help)
+        return o;
+    if (delayGiven && o.screenshot == juce::File())
+        throw badArguments ("--after belongs to --screenshot");
+    checkCombination (o);
+    return o;
+}
+
+juce::String usageText()
+{
+    return R"(usage: kestrune-host BUNDLE.vst3 [options]
+
+Loads a VST3 plug-in and renders through it, or shows its editor while it plays.
+
+Plug-in state
+  --preset FILE             load a state: an XML file of the plug-in's state, or a raw state chunk
+  --set ID=VALUE            set a parameter to a plain value (as its text would read: -6, On, ...)
+  --set-normalised ID=VALUE set a parameter to a normalised value from 0 to 1
+                            ID is the parameter's identifier, its host number or its name
+  --list-parameters         print id, name, default and current value of every parameter
+
+Rendering
+  --render [IN.wav] OUT.wav play IN.wav (or --seconds of silence) through the plug-in into OUT.wav
+  --midi-out FILE.mid       write the MIDI the plug-in emits (alone, renders without a WAV)
+  --seconds N               length of the render (without an input: of silence)
+  --noise                   white noise at +-0.5 in place of silence
+  --rate HZ                 sample rate (default: the input's, or 48000)
+  --block N                 block size in samples (default 512)
+
+Transport
+  --tempo BPM               tempo (default 120), in 4/4
+  --stopped                 the transport stands still at bar 1
+
+Editor
+  --editor [IN.wav]         open the editor and play IN.wav in a loop (or a demo phrase) through the
+                            plug-in to the audio device (discarded when there is none); quits when the
+                            window closes
+  --screenshot FILE.png     take a picture of the editor, write it and quit
+  --after SECONDS           when to take it (default 1)
+
+Exit codes: 0 done, 1 failure (bundle, plug-in or file), 2 bad arguments, 3 no display for --editor.
+)";
+}
+} // namespace kestrune::host
