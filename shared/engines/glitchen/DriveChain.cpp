@@ -1,0 +1,137 @@
+#include "shared/engines/glitchen/DriveChain.h"
+
+#include "shared/engines/dsp/SampleRate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qel::fx
+{
+namespace
+{
+    constexpr double toneCornerHz = 700.0;
+    constexpr double midCentreHz = 1600.0;
+    constexpr float midQ = 1.4f;
+    constexpr float midRangeDb = 7.0f;
+
+    juce::dsp::IIR::Coefficients<float>::Ptr unityPeak()
+    {
+        // Six values up front, so that later designs overwrite them in place without allocating.
+        return new juce::dsp::IIR::Coefficients<float> (
+            juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (44100.0, midCentreHz, midQ, 1.0f));
+    }
+} // namespace
+
+DriveChain::DriveChain()
+    : midCoefficients (unityPeak())
+{
+    for (auto& f : midFilters)
+    {
+        f.coefficients = midCoefficients;
+        f.reset();
+    }
+    toneCoefficient = onePoleCoefficient (toneCornerHz, sampleRate);
+}
+
+void DriveChain::prepare (double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = usableSampleRate (newSampleRate);
+    drive.prepare (sampleRate);
+    crusher.prepare (sampleRate);
+    scratchLength = std::max (maximumBlockSize, 1);
+    scratch.assign (2 * static_cast<size_t> (scratchLength), 0.0f);
+    for (auto& f : midFilters)
+        f.reset();
+    toneCoefficient = onePoleCoefficient (toneCornerHz, sampleRate);
+    for (auto& t : toneSplit)
+        t.reset();
+}
+
+void DriveChain::reset() noexcept
+{
+    drive.reset();
+    crusher.reset();
+    std::fill (scratch.begin(), scratch.end(), 0.0f);
+    for (auto& f : midFilters)
+        f.reset();
+    for (auto& t : toneSplit)
+        t.reset();
+}
+
+void DriveChain::setKnobs (float driveKnob, float midsKnob, float bitKnob, float toneKnob) noexcept
+{
+    drive.setDrive (driveKnob);
+
+    // Rate reduction towards an effective 1500 Hz, without quantisation or pre-filter.
+    constexpr double lowestRateHz = 1500.0;
+    constexpr float bitCurve = 1.1f;
+    constexpr float heldCutoffHz = 14000.0f, openCutoffHz = 20000.0f;
+    const double reducedRate =
+        sampleRate * std::pow (std::min (sampleRate, lowestRateHz) / sampleRate,
+                               static_cast<double> (std::pow (std::clamp (bitKnob, 0.0f, 1.0f), bitCurve)));
+    const auto hold = static_cast<int> (std::lround (sampleRate / std::max (reducedRate, 1.0)));
+    crusher.setBitDepth (16.0f);
+    crusher.setHoldSamples (hold);
+    crusher.setJitter (0.0f);
+    crusher.setPreFilter (false);
+    crusher.setLowPassTarget (hold < 2 ? openCutoffHz : heldCutoffHz);
+
+    // The knob spans -7..7 dB; beyond it the gain is kept at the knob's ends.
+    const float midGain = std::pow (10.0f, midRangeDb * std::clamp (midsKnob, -1.0f, 1.0f) / 20.0f);
+    const auto centreHz = static_cast<float> (std::min (midCentreHz, 0.45 * sampleRate));
+    *midCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (sampleRate, centreHz, midQ, midGain);
+
+    // Tilt around 700 Hz: from 1.9 / 0.52 (low / high) at -1 through 1.21 / 1.21 at 0 to 0.52 / 1.9 at +1.
+    constexpr float toneDeadZone = 0.0001f;
+    constexpr float tiltSpan = 1.38f, lowestGain = 0.52f, highestGain = 1.9f;
+    toneActive = std::abs (toneKnob) > toneDeadZone;
+    const float h = (std::clamp (toneKnob, -1.0f, 1.0f) * 0.5f + 0.5f) * tiltSpan;
+    toneLowGain = highestGain - h;
+    toneHighGain = h + lowestGain;
+}
+
+void DriveChain::process (float* left, float* right, int numSamples) noexcept
+{
+    if (scratchLength < 1)
+        return;
+    for (int offset = 0; offset < numSamples; offset += scratchLength)
+        processPiece (left + offset, right + offset, std::min (scratchLength, numSamples - offset));
+}
+
+void DriveChain::processPiece (float* left, float* right, int numSamples) noexcept
+{
+    constexpr float reducedShare = 0.5343f, drivenShare = 0.5015f;
+
+    drive.process (left, right, numSamples);
+
+    float* const reducedLeft = scratch.data();
+    float* const reducedRight = reducedLeft + scratchLength;
+    std::copy (left, left + numSamples, reducedLeft);
+    std::copy (right, right + numSamples, reducedRight);
+    crusher.process (reducedLeft, reducedRight, numSamples);
+
+    float* const io[2] = {left, right};
+    const float* const reduced[2] = {reducedLeft, reducedRight};
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        float* const x = io[ch];
+        for (int i = 0; i < numSamples; ++i)
+            x[i] = reducedShare * reduced[ch][i] + drivenShare * x[i];
+
+        // The filter's block process also sets states below 1e-8 to 0 afterwards.
+        float* channelPointers[1] = {x};
+        juce::dsp::AudioBlock<float> block (channelPointers, 1, static_cast<size_t> (numSamples));
+        midFilters[ch].process (juce::dsp::ProcessContextReplacing<float> (block));
+
+        if (toneActive)
+        {
+            auto& split = toneSplit[ch];
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float low = split.process (x[i], toneCoefficient);
+                x[i] = (x[i] - low) * toneHighGain + low * toneLowGain;
+            }
+        }
+    }
+}
+} // namespace qel::fx

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "shared/engines/dsp/OnePole.h"
+#include "shared/engines/glitchen/CrasherEngine.h"
+#include "shared/engines/glitchen/DriveEngine.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <vector>
+
+namespace qel::fx
+{
+/** The Drive engine of the distortion unit: the saturator, a rate-reduced copy mixed back in, a mid peak filter and a
+    tone tilt, run in place. */
+class DriveChain
+{
+public:
+    DriveChain();
+    // A copy would share the mid filters' coefficients with its original.
+    DriveChain (const DriveChain&) = delete;
+    DriveChain& operator= (const DriveChain&) = delete;
+    DriveChain (DriveChain&&) = default;
+    DriveChain& operator= (DriveChain&&) = default;
+
+    /** Allocates the scratch copy for blocks of up to maximumBlockSize samples. */
+    void prepare (double sampleRate, int maximumBlockSize);
+    void reset() noexcept;
+
+    /** The four knobs, each as the knob value times 0.01: drive 0..1, mids -1..1, bit reduction 0..1, tone -1..1. */
+    void setKnobs (float drive, float mids, float bit, float tone) noexcept;
+
+    /** In place on both channels; longer blocks than prepared are taken in pieces. */
+    void process (float* left, float* right, int numSamples) noexcept;
+
+private:
+    void processPiece (float* left, float* right, int numSamples) noexcept;
+
+    DriveEngine drive;
+    CrasherEngine crusher;
+    std::vector<float> scratch; // two channels, one after the other
+    int scratchLength = 0;
+    double sampleRate = 44100.0;
+
+    juce::dsp::IIR::Coefficients<float>::Ptr midCoefficients; // shared by both filters
+    std::array<juce::dsp::IIR::Filter<float>, 2> midFilters;
+
+    bool toneActive = false;
+    float toneCoefficient = 0.0f;
+    float toneLowGain = 1.21f, toneHighGain = 1.21f;
+    std::array<OnePole, 2> toneSplit;
+};
+} // namespace qel::fx

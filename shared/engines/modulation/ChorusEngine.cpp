@@ -1,0 +1,138 @@
+#include "shared/engines/modulation/ChorusEngine.h"
+
+#include "shared/engines/dsp/Guards.h"
+#include "shared/engines/dsp/SampleRate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qel::fx
+{
+namespace
+{
+    constexpr double ringSeconds = 0.031;
+    constexpr double rampSeconds = 0.02;
+    constexpr float secondVoiceOffset = 0.35f; // cycles
+    constexpr std::array<double, 2> leftBaseMs{9.0, 14.0};
+    constexpr std::array<double, 2> rightBaseMs{12.5, 18.0};
+    constexpr float voiceSum = 0.70710677f; // two voices per side at equal power
+    constexpr double highPassHz = 100.0;
+    constexpr double lowPassHz = 9000.0;
+    constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
+} // namespace
+
+void ChorusEngine::prepare (double newSampleRate)
+{
+    sampleRate = usableSampleRate (newSampleRate);
+    voices.resize (4 + static_cast<int> (ringSeconds * sampleRate));
+    for (size_t j = 0; j < 2; ++j)
+    {
+        leftBaseDelays[j] = static_cast<float> (leftBaseMs[j] * 0.001 * sampleRate);
+        rightBaseDelays[j] = static_cast<float> (rightBaseMs[j] * 0.001 * sampleRate);
+    }
+    highPassCoefficient = onePoleCoefficient (highPassHz, sampleRate);
+    lowPassCoefficient = onePoleCoefficient (lowPassHz, sampleRate);
+
+    const int rampSteps = static_cast<int> (std::floor (rampSeconds * sampleRate));
+    rateRamp.reset (rampSteps);
+    depthRamp.reset (rampSteps);
+    phaseRamp.reset (rampSteps);
+    reset();
+}
+
+void ChorusEngine::reset() noexcept
+{
+    voices.clear();
+    lfoPhase = 0.0;
+    leftFilter = {};
+    rightFilter = {};
+    jumpRamps = true;
+}
+
+void ChorusEngine::sweep (int numSamples) noexcept
+{
+    // One LFO, turned sample by sample by a rotation that starts from the exact phase in every chunk; the four taps
+    // read it at fixed (second voice) and ramped (right side) offsets, by angle addition.
+    const double angle = 2.0 * std::numbers::pi * lfoPhase;
+    double sine = std::sin (angle), cosine = std::cos (angle);
+    double step = rateRamp.getCurrentValue() / sampleRate;
+    double cosStep = std::cos (2.0 * std::numbers::pi * step), sinStep = std::sin (2.0 * std::numbers::pi * step);
+
+    const float cosVoiceOffset = std::cos (twoPi * secondVoiceOffset);
+    const float sinVoiceOffset = std::sin (twoPi * secondVoiceOffset);
+    float cosSideOffset = std::cos (twoPi * phaseRamp.getCurrentValue());
+    float sinSideOffset = std::sin (twoPi * phaseRamp.getCurrentValue());
+    const auto samplesPerMs = static_cast<float> (0.001 * sampleRate);
+
+    for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
+    {
+        if (rateRamp.isSmoothing())
+        {
+            step = rateRamp.getNextValue() / sampleRate;
+            cosStep = std::cos (2.0 * std::numbers::pi * step);
+            sinStep = std::sin (2.0 * std::numbers::pi * step);
+        }
+        const float depthSamples = depthRamp.getNextValue() * samplesPerMs;
+        if (phaseRamp.isSmoothing())
+        {
+            const float offset = phaseRamp.getNextValue();
+            cosSideOffset = std::cos (twoPi * offset);
+            sinSideOffset = std::sin (twoPi * offset);
+        }
+
+        const auto sin0 = static_cast<float> (sine), cos0 = static_cast<float> (cosine);
+        const float sin1 = sin0 * cosVoiceOffset + cos0 * sinVoiceOffset;
+        const float cos1 = cos0 * cosVoiceOffset - sin0 * sinVoiceOffset;
+        taps[0][i] = sin0 * depthSamples + leftBaseDelays[0];
+        taps[1][i] = sin1 * depthSamples + leftBaseDelays[1];
+        taps[2][i] = (sin0 * cosSideOffset + cos0 * sinSideOffset) * depthSamples + rightBaseDelays[0];
+        taps[3][i] = (sin1 * cosSideOffset + cos1 * sinSideOffset) * depthSamples + rightBaseDelays[1];
+
+        const double turnedSine = sine * cosStep + cosine * sinStep;
+        cosine = cosine * cosStep - sine * sinStep;
+        sine = turnedSine;
+        lfoPhase += step;
+        if (lfoPhase >= 1.0)
+            lfoPhase -= std::floor (lfoPhase);
+    }
+}
+
+void ChorusEngine::process (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                            int numSamples) noexcept
+{
+    if (voices.isEmpty())
+        return;
+    if (! std::isfinite (lfoPhase))
+        lfoPhase = 0.0;
+
+    if (jumpRamps)
+    {
+        rateRamp.setCurrentAndTargetValue (rate);
+        depthRamp.setCurrentAndTargetValue (depth);
+        phaseRamp.setCurrentAndTargetValue (phase);
+        jumpRamps = false;
+    }
+    rateRamp.setTargetValue (rate);
+    depthRamp.setTargetValue (depth);
+    phaseRamp.setTargetValue (phase);
+
+    for (int offset = 0; offset < numSamples; offset += chunkSize)
+    {
+        const int n = std::min (chunkSize, numSamples - offset);
+        sweep (n);
+        for (int i = 0; i < n; ++i)
+        {
+            const int k = offset + i;
+            const auto t = static_cast<size_t> (i);
+            voices.write (0.5f * (finiteOrZero (inLeft[k]) + finiteOrZero (inRight[k])));
+            const float leftSum = voices.readCubic (taps[0][t]) + voices.readCubic (taps[1][t]);
+            const float rightSum = voices.readCubic (taps[2][t]) + voices.readCubic (taps[3][t]);
+            voices.advance();
+
+            outLeft[k] = leftFilter.process (voiceSum * leftSum, highPassCoefficient, lowPassCoefficient);
+            outRight[k] = rightFilter.process (voiceSum * rightSum, highPassCoefficient, lowPassCoefficient);
+        }
+    }
+}
+} // namespace qel::fx

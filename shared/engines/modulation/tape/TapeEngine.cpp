@@ -1,0 +1,174 @@
+#include "shared/engines/modulation/tape/TapeEngine.h"
+
+#include "shared/engines/dsp/SampleRate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qel::fx
+{
+namespace
+{
+    constexpr double settingSmoothingHz = 12.0;
+    constexpr double dcBlockerHz = 12.0;
+    constexpr float snapDistance = 0.00001f;
+    constexpr float recordedHissGain = 0.4f;     // per unit of noise
+    constexpr float synthesisedHissGain = 0.02f; // per unit of noise squared
+} // namespace
+
+float TapeEngine::SettingSmoother::step (float target, float coefficient) noexcept
+{
+    value += coefficient * (target - value);
+    if (std::abs (target - value) < snapDistance)
+        value = target;
+    return value;
+}
+
+void TapeEngine::prepare (double newSampleRate)
+{
+    const double sampleRate = usableSampleRate (newSampleRate);
+    for (auto& channel : channels)
+        channel.saturator.prepare (sampleRate);
+
+    flutterStage.amount = flutter;
+    flutterStage.prepare (sampleRate);
+    smear.prepare (sampleRate);
+    wearStage.prepare (sampleRate);
+
+    smoothingCoefficient = onePoleCoefficient (settingSmoothingHz, sampleRate);
+    dcCoefficient = onePoleCoefficient (dcBlockerHz, sampleRate);
+    hiss.prepare (sampleRate);
+
+    smoothedWear.value = wear;
+    smoothedNoise.value = noise;
+    smoothedSaturation.value = saturation;
+    smear.target = stereo;
+    smear.snapToTarget();
+    updateSettings();
+    reset();
+}
+
+void TapeEngine::reset() noexcept
+{
+    for (int c = 0; c < 2; ++c)
+        clearChannel (c);
+    flutterStage.reset();
+    smear.reset();
+    wearStage.reset();
+    hiss.reset();
+    silentRight.fill (0.0f);
+}
+
+void TapeEngine::clearChannel (int channel) noexcept
+{
+    auto& ch = channels[static_cast<size_t> (channel)];
+    ch.saturator.reset();
+    ch.dcBlocker.reset();
+    hiss.clearChannel (channel);
+}
+
+void TapeEngine::setNoiseRecording (const float* const* data, int numChannels, int numSamples,
+                                    double recordingRate) noexcept
+{
+    hiss.setRecording (data, numChannels, numSamples, recordingRate);
+    updateNoiseSample();
+    updateSettings();
+}
+
+void TapeEngine::updateNoiseSample() noexcept
+{
+    hiss.updatePlayback();
+}
+
+void TapeEngine::updateSettings() noexcept
+{
+    lastSaturation = smoothedSaturation.value;
+    lastNoise = smoothedNoise.value;
+    curve = TapeSaturationCurve::forSaturation (lastSaturation);
+    noiseOn = lastNoise > 0.0f;
+    noiseGain = hiss.playsRecording() ? recordedHissGain * lastNoise : synthesisedHissGain * lastNoise * lastNoise;
+}
+
+void TapeEngine::process (float* left, float* right, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+    float* io[] = {left, right};
+    const int numChannels = right != nullptr ? 2 : 1;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto& ch = channels[static_cast<size_t> (c)];
+        if (! ch.saturator.isFinite() || ! std::isfinite (ch.dcBlocker.state))
+            clearChannel (c);
+    }
+
+    flutterStage.amount = flutter;
+    flutterStage.process (left, right, numSamples);
+
+    smear.target = stereo;
+    smear.process (left, right, numSamples);
+
+    smoothAndSaturate (io, numChannels, numSamples);
+    applyWear (left, right, numSamples);
+    addHissAndBlockDc (io, numChannels, numSamples);
+}
+
+void TapeEngine::smoothAndSaturate (float* const* io, int numChannels, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        smoothedWear.step (wear, smoothingCoefficient);
+        const float n = smoothedNoise.step (noise, smoothingCoefficient);
+        const float s = smoothedSaturation.step (saturation, smoothingCoefficient);
+        if (s != lastSaturation || n != lastNoise)
+            updateSettings();
+
+        if (! curve.on)
+            continue;
+        for (int c = 0; c < numChannels; ++c)
+            io[c][i] = channels[static_cast<size_t> (c)].saturator.process (io[c][i], curve);
+    }
+}
+
+void TapeEngine::applyWear (float* left, float* right, int numSamples) noexcept
+{
+    const float amount = std::clamp (smoothedWear.value, 0.0f, 1.0f);
+    if (amount != wearStage.getAmount())
+        wearStage.setAmount (amount);
+
+    if (right != nullptr)
+    {
+        wearStage.process (left, right, numSamples);
+        return;
+    }
+    for (int offset = 0; offset < numSamples; offset += monoChunk)
+    {
+        silentRight.fill (0.0f);
+        wearStage.process (left + offset, silentRight.data(), std::min (monoChunk, numSamples - offset));
+    }
+}
+
+void TapeEngine::addHissAndBlockDc (float* const* io, int numChannels, int numSamples) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& ch = channels[static_cast<size_t> (c)];
+        float* x = io[c];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float y = x[i];
+            if (noiseOn)
+                y += hiss.next (c) * noiseGain;
+            if (curve.on)
+                y = ch.dcBlocker.highPass (y, dcCoefficient);
+            if (! std::isfinite (y))
+            {
+                clearChannel (c);
+                y = 0.0f;
+            }
+            x[i] = y;
+        }
+    }
+}
+} // namespace qel::fx

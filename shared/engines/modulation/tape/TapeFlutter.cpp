@@ -1,0 +1,83 @@
+#include "shared/engines/modulation/tape/TapeFlutter.h"
+
+#include "shared/engines/dsp/Guards.h"
+#include "shared/engines/dsp/OnePole.h"
+#include "shared/engines/dsp/SampleRate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qel::fx
+{
+namespace
+{
+    constexpr double ringSeconds = 0.0135;
+    constexpr double baseDelaySeconds = 0.00185;
+    constexpr double depthSeconds = 0.00162; // ±1.62 ms at 2 Hz: a pitch swing of about ±2 %
+    constexpr float limitShareOfBase = 0.9f;
+    constexpr double sweepHz = 2.0;
+    constexpr double wanderHz = 0.15;
+    constexpr double speedWander = 0.02; // relative speed deviation per unit of normalised wander
+    constexpr double amountSmoothingHz = 12.0;
+    constexpr float snapDistance = 0.00001f;
+} // namespace
+
+void TapeFlutter::prepare (double newSampleRate)
+{
+    sampleRate = usableSampleRate (newSampleRate);
+    for (auto& ring : rings)
+        ring.resize (4 + static_cast<int> (ringSeconds * sampleRate));
+
+    amountCoefficient = onePoleCoefficient (amountSmoothingHz, sampleRate);
+    lfoIncrement = sweepHz / sampleRate;
+    wanderCoefficient = onePoleCoefficient (wanderHz, sampleRate);
+    wanderScale = unitVarianceFactor (wanderCoefficient);
+    depth = static_cast<float> (depthSeconds * sampleRate);
+    baseDelay = static_cast<float> (std::round (baseDelaySeconds * sampleRate));
+    limit = limitShareOfBase * baseDelay;
+
+    smoothedAmount = amount;
+    reset();
+}
+
+void TapeFlutter::reset() noexcept
+{
+    for (auto& ring : rings)
+        ring.clear();
+    noise = Xorshift32{noiseSeed};
+    phase = 0.0;
+    wander = 0.0f;
+}
+
+void TapeFlutter::process (float* left, float* right, int numSamples) noexcept
+{
+    if (rings[0].isEmpty())
+        return;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        smoothedAmount += amountCoefficient * (amount - smoothedAmount);
+        if (std::abs (amount - smoothedAmount) < snapDistance)
+            smoothedAmount = amount;
+
+        wander += wanderCoefficient * (noise.nextBipolar() - wander);
+        phase += (1.0 + speedWander * static_cast<double> (wanderScale * wander)) * lfoIncrement;
+        phase -= std::floor (phase);
+
+        const float sweep = static_cast<float> (std::sin (2.0 * std::numbers::pi * phase)) * smoothedAmount * depth;
+        const float delay = baseDelay + std::clamp (sweep, -limit, limit);
+
+        float* channels[] = {left, right};
+        for (size_t c = 0; c < 2; ++c)
+        {
+            if (channels[c] == nullptr)
+                continue;
+            auto& ring = rings[c];
+            ring.write (finiteOrZero (channels[c][i]));
+            channels[c][i] = ring.readCubic (delay);
+            ring.advance();
+        }
+    }
+}
+} // namespace qel::fx

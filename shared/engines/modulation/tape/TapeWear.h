@@ -1,0 +1,81 @@
+#pragma once
+
+#include "shared/engines/dsp/Biquad.h"
+#include "shared/engines/dsp/DelayRing.h"
+#include "shared/engines/dsp/OnePole.h"
+#include "shared/engines/dsp/Xorshift32.h"
+
+#include <array>
+
+namespace qel::fx
+{
+/** Worn tape: a noise-driven micro-wobble of a short delay, then, above amount 0, a biased soft saturation with
+    level compensation, a DC blocker and a gentle low-pass. At amount 0 it is a pure delay of its base delay
+    (66 samples at 44.1 kHz), which owners report as latency. */
+class TapeWear
+{
+public:
+    /** Sizes the rings (allocates), designs the filters and resets. */
+    void prepare (double sampleRate);
+    void reset() noexcept;
+
+    /** Amount 0..1; recomputes the saturation curve and its level compensation. */
+    void setAmount (float newAmount) noexcept;
+    [[nodiscard]] float getAmount() const noexcept { return amount; }
+
+    /** In place, two channels (a null right channel is skipped). */
+    void process (float* left, float* right, int numSamples) noexcept;
+
+    /** The delay at rest, in whole samples: round (1.5 ms × fs). */
+    [[nodiscard]] int getBaseDelaySamples() const noexcept { return static_cast<int> (baseDelay); }
+
+private:
+    struct Channel
+    {
+        DelayRing ring;
+        OnePole blend, dcBlocker;
+        Biquad lowPass;
+
+        [[nodiscard]] bool isFinite() const noexcept;
+        void clear() noexcept;
+    };
+
+    /** Low-passed noise at one corner, scaled to unit variance. */
+    struct WobbleNoise
+    {
+        OnePole lowPass;
+        float coefficient = 0.0f;
+        float unitVariance = 0.0f;
+
+        float next (Xorshift32& noise) noexcept
+        {
+            return lowPass.process (noise.nextBipolar(), coefficient) * unitVariance;
+        }
+    };
+
+    float nextWobble() noexcept;
+    float saturate (Channel& channel, float x) const noexcept;
+
+    static constexpr std::uint32_t noiseSeed = 0x2545f491u;
+
+    double sampleRate = 44100.0;
+    float baseDelay = 0.0f; // whole samples
+    float wobbleScale = 0.0f;
+    float amountCoefficient = 0.0f;
+    float blendCoefficient = 0.0f;
+    float dcCoefficient = 0.0f;
+    BiquadCoefficients lowPassCoefficients;
+    std::array<WobbleNoise, 3> wobble;
+    std::array<Channel, 2> channels;
+
+    float amount = 0.0f;
+    float drive = 1.0f;
+    float bias = 0.0f;
+    float biasOffset = 0.0f; // tanh (bias), so that silence stays silent
+    float gain = 1.0f;
+    float blendShare = 0.0f;
+
+    float smoothedAmount = 0.0f;
+    Xorshift32 noise{noiseSeed};
+};
+} // namespace qel::fx

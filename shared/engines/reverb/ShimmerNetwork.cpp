@@ -1,0 +1,222 @@
+#include "shared/engines/reverb/ShimmerNetwork.h"
+
+#include "shared/engines/dsp/Guards.h"
+#include "shared/engines/dsp/Hadamard.h"
+#include "shared/engines/dsp/OnePole.h"
+#include "shared/engines/dsp/TurnSine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qel::fx::shimmer
+{
+namespace
+{
+    struct LineDesign
+    {
+        float delayMs, modulationHz, firstAllpassMs, secondAllpassMs;
+    };
+
+    constexpr std::array<LineDesign, Network::numLines> lineDesigns{{
+        {10.37f, 0.09f, 3.11f, 1.73f},
+        {12.89f, 0.13f, 3.89f, 2.11f},
+        {15.61f, 0.17f, 4.51f, 2.53f},
+        {18.43f, 0.21f, 5.23f, 2.89f},
+        {21.29f, 0.26f, 5.87f, 3.31f},
+        {24.17f, 0.31f, 6.53f, 3.67f},
+        {27.31f, 0.37f, 7.19f, 4.09f},
+        {30.53f, 0.43f, 7.83f, 4.43f},
+        {33.79f, 0.49f, 8.41f, 4.87f},
+        {37.21f, 0.55f, 9.07f, 5.21f},
+        {40.87f, 0.61f, 9.73f, 5.59f},
+        {44.63f, 0.67f, 10.31f, 5.93f},
+        {48.59f, 0.73f, 10.97f, 6.37f},
+        {53.17f, 0.79f, 11.59f, 6.71f},
+        {58.31f, 0.85f, 12.23f, 7.13f},
+        {64.27f, 0.91f, 12.89f, 7.49f},
+    }};
+
+    constexpr double ringSeconds = 0.08427; // the longest line with room for its modulation
+    constexpr int ringPadding = 4;
+    constexpr double glideSeconds = 0.3;
+
+    // Fixed voicing: the motion sets the depth of the line modulation and the line all-passes' gains.
+    constexpr float motion = 0.5f;
+    constexpr double modulationSamplesAt44k = 26.0; // at full motion
+    constexpr float firstAllpassGain = 0.76f, secondAllpassGain = 0.7f, allpassMotionReduction = 0.3f;
+
+    constexpr double highCutHz = 5000.0, lowBandHz = 450.0;
+    constexpr float loudestLoopGain = 0.9995f, quietestLoopGain = 1e-6f;
+    constexpr float leastBandKeep = 0.05f;
+
+    constexpr float returnWidth = 1.4f;
+    constexpr float injection = 0.35355339f; // 1 / sqrt 8
+
+    [[nodiscard]] constexpr float parity (unsigned bits) noexcept
+    {
+        int count = 0;
+        for (; bits != 0; bits &= bits - 1)
+            ++count;
+        return (count & 1) == 0 ? 1.0f : -1.0f;
+    }
+
+    /** The signs of a row of the 16-point Hadamard matrix: +1 where index AND mask has even parity. */
+    [[nodiscard]] constexpr std::array<float, Network::numLines> hadamardRow (unsigned mask) noexcept
+    {
+        std::array<float, Network::numLines> row{};
+        for (unsigned k = 0; k < row.size(); ++k)
+            row[k] = parity (k & mask);
+        return row;
+    }
+
+    constexpr auto row5 = hadamardRow (5), row6 = hadamardRow (6), row10 = hadamardRow (10);
+
+    constexpr auto lines = static_cast<size_t> (Network::numLines);
+
+    [[nodiscard]] float samples (double milliseconds, double sampleRate) noexcept
+    {
+        return static_cast<float> (sampleRate * milliseconds / 1000.0);
+    }
+
+    /** One all-pass stage over all lines: reads first, then the arithmetic side by side, then the writes. */
+    void allpassStage (std::array<Allpass, Network::numLines>& stage, std::array<float, Network::numLines>& x) noexcept
+    {
+        std::array<float, Network::numLines> r{}, w{};
+        for (size_t k = 0; k < lines; ++k)
+            r[k] = stage[k].tap.read (stage[k].ring);
+        for (size_t k = 0; k < lines; ++k)
+        {
+            w[k] = x[k] + stage[k].gain * r[k];
+            x[k] = r[k] - stage[k].gain * w[k];
+        }
+        for (size_t k = 0; k < lines; ++k)
+        {
+            stage[k].ring.write (w[k]);
+            stage[k].ring.advance();
+        }
+    }
+} // namespace
+
+void Network::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    glideSteps = static_cast<int> (std::floor (glideSeconds * sampleRate));
+
+    const float motionAmount = std::clamp (2.0f * (motion - 0.5f), 0.0f, 1.0f);
+    const float reduction = 1.0f - allpassMotionReduction * motionAmount;
+    for (size_t k = 0; k < lines; ++k)
+    {
+        rings[k].resize (ringPadding + static_cast<int> (ringSeconds * sampleRate));
+        firstAllpasses[k].prepare (sampleRate, lineDesigns[k].firstAllpassMs, firstAllpassGain * reduction);
+        secondAllpasses[k].prepare (sampleRate, lineDesigns[k].secondAllpassMs, secondAllpassGain * reduction);
+        phase[k] = static_cast<float> (k) / static_cast<float> (numLines);
+        increment[k] = static_cast<float> (lineDesigns[k].modulationHz / sampleRate);
+    }
+    modulationDepth = static_cast<float> ((1.0f - motion) * modulationSamplesAt44k * sampleRate / 44100.0);
+    highCutCoefficient = onePoleCoefficient (highCutHz, sampleRate);
+    lowBandCoefficient = onePoleCoefficient (lowBandHz, sampleRate);
+    reset();
+}
+
+void Network::reset() noexcept
+{
+    for (size_t k = 0; k < lines; ++k)
+    {
+        rings[k].clear();
+        firstAllpasses[k].ring.clear();
+        secondAllpasses[k].ring.clear();
+    }
+    highCutState.fill (0.0f);
+    lowBandState.fill (0.0f);
+    outputs.fill (0.0f);
+}
+
+void Network::setDecay (float size, float reverbTime, float highFactor, float lowFactor) noexcept
+{
+    Lanes targets{};
+    for (size_t k = 0; k < lines; ++k)
+    {
+        const auto& design = lineDesigns[k];
+        targets[k] = size * samples (design.delayMs, sampleRate);
+
+        // The loop's length includes its two all-passes; each band's gain reaches -60 dB after its own time.
+        const auto loopSeconds = static_cast<float> (
+            (targets[k] + samples (design.firstAllpassMs + design.secondAllpassMs, sampleRate)) / sampleRate);
+        const auto gainFor = [loopSeconds] (float seconds) { return std::pow (10.0f, -3.0f * loopSeconds / seconds); };
+        gain[k] = std::max (std::min (gainFor (reverbTime), loudestLoopGain), quietestLoopGain);
+        blend[k] = std::clamp (gainFor (reverbTime * highFactor) / gain[k], leastBandKeep, 1.0f);
+        highPassKeep[k] = std::clamp (gainFor (reverbTime * lowFactor) / gain[k], leastBandKeep, 1.0f);
+    }
+
+    if (targets == delayTarget)
+        return;
+    delayTarget = targets;
+    if (glideSteps < 1)
+    {
+        jumpToTargets();
+        return;
+    }
+    for (size_t k = 0; k < lines; ++k)
+        delayStep[k] = (delayTarget[k] - delay[k]) / static_cast<float> (glideSteps);
+    delayStepsLeft = glideSteps;
+}
+
+void Network::jumpToTargets() noexcept
+{
+    delay = delayTarget;
+    delayStepsLeft = 0;
+}
+
+void Network::read (float& leftTap, float& rightTap) noexcept
+{
+    if (delayStepsLeft > 0)
+    {
+        if (--delayStepsLeft == 0)
+            delay = delayTarget;
+        else
+            for (size_t k = 0; k < lines; ++k)
+                delay[k] += delayStep[k];
+    }
+
+    Lanes at{}, y{};
+    for (size_t k = 0; k < lines; ++k)
+    {
+        at[k] = delay[k] + turnSine (phase[k]) * modulationDepth;
+        phase[k] = wrapTurns (phase[k] + increment[k]);
+    }
+    for (size_t k = 0; k < lines; ++k)
+        y[k] = rings[k].readCubic (at[k]);
+
+    allpassStage (firstAllpasses, y);
+    allpassStage (secondAllpasses, y);
+
+    // The loop filter: the highs keep only blend of themselves and the lows highPassKeep, on top of the loop gain.
+    float left = 0.0f, right = 0.0f;
+    for (size_t k = 0; k < lines; ++k)
+    {
+        highCutState[k] += highCutCoefficient * (y[k] - highCutState[k]);
+        const float darker = (1.0f - blend[k]) * highCutState[k] + blend[k] * y[k];
+        lowBandState[k] += lowBandCoefficient * (darker - lowBandState[k]);
+        const float o = (darker - (1.0f - highPassKeep[k]) * lowBandState[k]) * gain[k];
+        outputs[k] = o;
+        left += row5[k] * o;
+        right += row10[k] * o;
+    }
+    leftTap = left;
+    rightTap = right;
+}
+
+void Network::write (float returnA, float returnB, float input) noexcept
+{
+    hadamardMix (outputs);
+
+    const float mid = 0.5f * (returnA + returnB);
+    const float sideB = returnWidth * (returnB - mid), sideA = returnWidth * (returnA - mid);
+    for (size_t k = 0; k < lines; ++k)
+    {
+        const float returns = injection * (row6[k] * mid + row5[k] * sideB + row10[k] * sideA);
+        rings[k].write (clampFeedback (outputs[k] + returns + injection * row6[k] * input));
+        rings[k].advance();
+    }
+}
+} // namespace qel::fx::shimmer

@@ -1,0 +1,349 @@
+#include "shared/engines/reverb/ShimmerReverb.h"
+
+#include "shared/engines/dsp/ExpTanh.h"
+#include "shared/engines/dsp/Guards.h"
+#include "shared/engines/dsp/SampleRate.h"
+#include "shared/engines/reverb/ControlChange.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qel::fx
+{
+namespace
+{
+    constexpr std::array<float, 8> inputAllpassMs{2.31f, 3.59f, 5.77f, 7.11f, 8.93f, 10.71f, 12.29f, 13.97f};
+    constexpr std::array<float, 8> inputAllpassWeights{1.06f, 1.06f, 1.0f, 1.0f, 0.92f, 0.92f, 0.84f, 0.84f};
+    constexpr float inputDiffusion = 0.8f;
+    constexpr std::array<float, 3> leftAllpassMs{9.31f, 15.73f, 23.11f};
+    constexpr std::array<float, 3> rightAllpassMs{11.47f, 19.31f, 28.73f};
+    constexpr float outputDiffusion = 0.62f; // positive on the left, negative on the right
+
+    // Fixed voicing.
+    constexpr float bassDamping = 0.4f;
+    constexpr float preDelaySetting = -1.0f; // negative: follows the decay
+    constexpr float detuneSemitones = 0.0f;
+
+    constexpr float minDecay = 0.5f, maxDecay = 10.0f;
+    constexpr float minLowCut = 20.0f, maxLowCut = 800.0f;
+    constexpr float minHighCut = 1000.0f, maxHighCut = 20000.0f;
+
+    constexpr double preDelayRingSeconds = 0.08;
+    constexpr double shimmerRingSeconds = 0.4;
+    constexpr int ringPadding = 4;
+
+    constexpr double glideSeconds = 0.3;
+    constexpr double cutGlideSeconds = 0.05;
+
+    constexpr double bassHz = 240.0;
+    constexpr float bassBoost = 0.85f;
+    constexpr float width = 1.6f;
+    // A fixed cross-feed of 0.05 between the output chains, power-normalised.
+    constexpr float crossFeed = 0.02501607f;         // (1 - sqrt (1 - 0.05^2)) / 0.05
+    constexpr float crossFeedNormalise = 0.9996872f; // 1 / sqrt (1 + crossFeed^2)
+
+    constexpr double pitchHighPassHz = 20.0, pitchLowPassHz = 3200.0;
+    constexpr double secondReadMs = 8.0;
+    constexpr float shifterJitter = 0.25f;
+    constexpr float feedWithShift = 0.555f, feedWithoutShift = 0.3f;
+    constexpr float feedActiveAbove = 1e-6f;
+
+    [[nodiscard]] float samples (double milliseconds, double sampleRate) noexcept
+    {
+        return static_cast<float> (sampleRate * milliseconds / 1000.0);
+    }
+
+    void jumpToTarget (juce::SmoothedValue<float>& ramp) noexcept
+    {
+        ramp.setCurrentAndTargetValue (ramp.getTargetValue());
+    }
+} // namespace
+
+//==============================================================================
+void ShimmerReverb::PitchPath::process (float x) noexcept
+{
+    ring.write (x);
+    const float d = delay.getCurrentValue();
+    const std::array<float, 2> reads{ring.readCubic (d), ring.readCubic (d + secondReadOffset)};
+    ring.advance();
+
+    for (size_t i = 0; i < shifters.size(); ++i)
+    {
+        const float shifted = lowPass[i].process (shifters[i].process (reads[i]), lowPassCoefficient);
+        const float y = tanhByExp (highPass[i].highPass (shifted, highPassCoefficient));
+        lastOutputs[i] = finiteOrZero (y);
+    }
+}
+
+void ShimmerReverb::PitchPath::reset() noexcept
+{
+    ring.clear();
+    for (auto& f : lowPass)
+        f.reset();
+    for (auto& f : highPass)
+        f.reset();
+    lastOutputs.fill (0.0f);
+}
+
+void ShimmerReverb::CutFilter::reset() noexcept
+{
+    for (auto& channel : stages)
+        for (auto& stage : channel)
+            stage.reset();
+}
+
+//==============================================================================
+ShimmerReverb::ShimmerReverb()
+{
+    updatePitchPath();
+}
+
+void ShimmerReverb::prepare (double newSampleRate)
+{
+    sampleRate = usableSampleRate (newSampleRate);
+
+    network.prepare (sampleRate);
+
+    for (size_t k = 0; k < inputAllpasses.size(); ++k)
+        inputAllpasses[k].prepare (sampleRate, inputAllpassMs[k],
+                                   std::clamp (inputDiffusion * inputAllpassWeights[k], 0.05f, 0.85f));
+    for (size_t k = 0; k < leftAllpasses.size(); ++k)
+    {
+        leftAllpasses[k].prepare (sampleRate, leftAllpassMs[k], outputDiffusion);
+        rightAllpasses[k].prepare (sampleRate, rightAllpassMs[k], -outputDiffusion);
+    }
+
+    preDelayRing.resize (ringPadding + static_cast<int> (preDelayRingSeconds * sampleRate));
+    preDelay.reset (sampleRate, glideSeconds);
+    outputLevel.reset (sampleRate, glideSeconds);
+
+    lowCut.coefficient.reset (sampleRate, cutGlideSeconds);
+    highCut.coefficient.reset (sampleRate, cutGlideSeconds);
+    setCutTargets();
+    jumpToTarget (lowCut.coefficient);
+    jumpToTarget (highCut.coefficient);
+    bassCoefficient = onePoleCoefficient (bassHz, sampleRate);
+
+    for (auto& shifter : pitchPath.shifters)
+        shifter.initialise (sampleRate);
+    pitchPath.ring.resize (ringPadding + static_cast<int> (shimmerRingSeconds * sampleRate));
+    pitchPath.feedGain.reset (sampleRate, glideSeconds);
+    pitchPath.delay.reset (sampleRate, glideSeconds);
+
+    reset();
+    updateDecayValues();
+
+    jumpToTarget (preDelay);
+    jumpToTarget (outputLevel);
+    jumpToTarget (pitchPath.feedGain);
+    jumpToTarget (pitchPath.delay);
+    network.jumpToTargets();
+}
+
+void ShimmerReverb::reset() noexcept
+{
+    network.reset();
+    for (auto* chain : {&leftAllpasses, &rightAllpasses})
+        for (auto& allpass : *chain)
+            allpass.ring.clear();
+    for (auto& allpass : inputAllpasses)
+        allpass.ring.clear();
+    preDelayRing.clear();
+    lowCut.reset();
+    highCut.reset();
+    for (auto& f : bass)
+        f.reset();
+
+    pitchPath.reset();
+    for (auto& shifter : pitchPath.shifters)
+        shifter.initialise (sampleRate);
+    updatePitchPath();
+}
+
+//==============================================================================
+void ShimmerReverb::setDecay (float seconds) noexcept
+{
+    if (! std::isfinite (seconds))
+        return;
+    seconds = std::clamp (seconds, minDecay, maxDecay);
+    if (differsBeyondRounding (seconds, decaySeconds))
+    {
+        decaySeconds = seconds;
+        dirty = true;
+    }
+}
+
+void ShimmerReverb::setDamping (float amount) noexcept
+{
+    if (! std::isfinite (amount))
+        return;
+    const float factor = 0.75f - 0.6f * std::clamp (amount, 0.0f, 1.0f);
+    if (differsBeyondRounding (factor, damping))
+    {
+        damping = factor;
+        dirty = true;
+    }
+}
+
+void ShimmerReverb::setLowCut (float hz) noexcept
+{
+    if (! std::isfinite (hz))
+        return;
+    lowCutHz = std::clamp (hz, minLowCut, maxLowCut);
+    setCutTargets();
+}
+
+void ShimmerReverb::setHighCut (float hz) noexcept
+{
+    if (! std::isfinite (hz))
+        return;
+    highCutHz = std::clamp (hz, minHighCut, maxHighCut);
+    setCutTargets();
+}
+
+void ShimmerReverb::setCutTargets() noexcept
+{
+    // Off is the open end of each filter: coefficient 0 for the high-pass, 1 (the input itself) for the low-pass,
+    // so that switching a cut on or off glides from or to open rather than through 0 Hz.
+    lowCut.coefficient.setTargetValue (lowCutHz <= minLowCut ? 0.0f : onePoleCoefficient (lowCutHz, sampleRate));
+    highCut.coefficient.setTargetValue (highCutHz >= maxHighCut ? 1.0f : onePoleCoefficient (highCutHz, sampleRate));
+}
+
+void ShimmerReverb::setOctave (int octaves) noexcept
+{
+    const float semitones = static_cast<float> (std::clamp (octaves, -1, 1) * 12);
+    if (semitones != octaveSemitones)
+    {
+        octaveSemitones = semitones;
+        updatePitchPath();
+    }
+}
+
+void ShimmerReverb::setShimmerLevel (float level) noexcept
+{
+    if (! std::isfinite (level))
+        return;
+    level = std::clamp (level, 0.0f, 1.0f);
+    if (differsBeyondRounding (level, shimmerLevel))
+    {
+        shimmerLevel = level;
+        pitchPath.feedGain.setTargetValue (shimmerFeedTarget());
+    }
+}
+
+float ShimmerReverb::shimmerFeedTarget() const noexcept
+{
+    return shimmerLevel * shimmerLevel * shimmerLevel * (octaveSemitones != 0.0f ? feedWithShift : feedWithoutShift);
+}
+
+//==============================================================================
+void ShimmerReverb::updatePitchPath() noexcept
+{
+    pitchPath.highPassCoefficient = onePoleCoefficient (pitchHighPassHz, sampleRate);
+    pitchPath.lowPassCoefficient = onePoleCoefficient (pitchLowPassHz, sampleRate);
+    pitchPath.secondReadOffset = samples (secondReadMs, sampleRate);
+    for (auto& shifter : pitchPath.shifters)
+        shifter.setJitter (shifterJitter);
+    pitchPath.shifters[0].setPitch (octaveSemitones - detuneSemitones);
+    pitchPath.shifters[1].setPitch (octaveSemitones + detuneSemitones);
+    pitchPath.feedGain.setTargetValue (shimmerFeedTarget());
+}
+
+void ShimmerReverb::updateDecayValues() noexcept
+{
+    dirty = false;
+
+    const float b = std::clamp ((decaySeconds - 0.5f) / 7.5f, 0.0f, 1.0f);
+    const float size = 0.55f + 0.45f * std::sqrt (b);
+    const float growth = std::pow (b, 0.7f);
+
+    const float preDelayMs = preDelaySetting >= 0.0f ? preDelaySetting : 6.0f + 22.0f * growth;
+    preDelay.setTargetValue (samples (preDelayMs, sampleRate));
+    outputLevel.setTargetValue (std::pow (2.0f / decaySeconds, 0.41f));
+    pitchPath.delay.setTargetValue (samples (38.4 + (147.1 - 38.4) * growth, sampleRate));
+    network.setDecay (size, 1.4f * decaySeconds, damping, bassDamping);
+}
+
+//==============================================================================
+void ShimmerReverb::process (const float* monoIn, float* outLeft, float* outRight, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+    if (preDelayRing.isEmpty()) // not prepared
+    {
+        std::fill (outLeft, outLeft + numSamples, 0.0f);
+        std::fill (outRight, outRight + numSamples, 0.0f);
+        return;
+    }
+    if (dirty)
+        updateDecayValues();
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        preDelayRing.write (finiteOrZero (monoIn[n]));
+        float x = preDelayRing.readCubic (preDelay.getNextValue());
+        preDelayRing.advance();
+
+        // What the shifters returned last sample, crossed over: shifter 2 feeds A, shifter 1 feeds B.
+        const float feed = pitchPath.feedGain.getNextValue();
+        const bool shimmerActive = feed > feedActiveAbove || pitchPath.feedGain.getTargetValue() > feedActiveAbove;
+        const float a = shimmerActive ? feed * pitchPath.lastOutputs[1] : 0.0f;
+        const float b = shimmerActive ? feed * pitchPath.lastOutputs[0] : 0.0f;
+
+        for (auto& allpass : inputAllpasses)
+            x = allpass.process (x);
+
+        float left = 0.0f, right = 0.0f;
+        network.read (left, right);
+        const float level = 0.25f * outputLevel.getNextValue();
+
+        pitchPath.delay.getNextValue();
+        if (shimmerActive)
+            pitchPath.process ((left + right) * 0.5f * level);
+        else
+            pitchPath.lastOutputs.fill (0.0f);
+
+        float chainLeft = level * left, chainRight = level * right;
+        for (auto& allpass : leftAllpasses)
+            chainLeft = allpass.process (chainLeft);
+        for (auto& allpass : rightAllpasses)
+            chainRight = allpass.process (chainRight);
+        std::array<float, 2> out{(chainLeft + crossFeed * chainRight) * crossFeedNormalise,
+                                 (chainRight + crossFeed * chainLeft) * crossFeedNormalise};
+
+        const float lowCutCoefficient = lowCut.coefficient.getNextValue();
+        const float highCutCoefficient = highCut.coefficient.getNextValue();
+        for (size_t c = 0; c < out.size(); ++c)
+        {
+            if (lowCutCoefficient > 0.0f)
+                for (auto& stage : lowCut.stages[c])
+                    out[c] = stage.highPass (out[c], lowCutCoefficient);
+            if (highCutCoefficient < 1.0f)
+                for (auto& stage : highCut.stages[c])
+                    out[c] = stage.process (out[c], highCutCoefficient);
+        }
+        if (lowCutCoefficient <= 0.0f)
+            lowCut.reset();
+        if (highCutCoefficient >= 1.0f)
+            highCut.reset();
+
+        const float m = 0.5f * (out[0] + out[1]), s = 0.5f * (out[0] - out[1]);
+        out = {m + width * s, m - width * s};
+        for (size_t c = 0; c < out.size(); ++c)
+            out[c] += bassBoost * bass[c].process (out[c], bassCoefficient);
+
+        if (! (std::abs (out[0]) <= outputGuardLimit && std::abs (out[1]) <= outputGuardLimit))
+        {
+            std::fill (outLeft + n, outLeft + numSamples, 0.0f);
+            std::fill (outRight + n, outRight + numSamples, 0.0f);
+            reset();
+            return;
+        }
+        outLeft[n] = out[0];
+        outRight[n] = out[1];
+
+        network.write (a, b, x);
+    }
+}
+} // namespace qel::fx

@@ -1,0 +1,428 @@
+#include "shared/engines/reverb/StudioReverb.h"
+
+#include "shared/engines/dsp/Guards.h"
+#include "shared/engines/dsp/OnePole.h"
+#include "shared/engines/dsp/SampleRate.h"
+#include "shared/engines/reverb/ControlChange.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qel::fx
+{
+namespace
+{
+    constexpr std::array<float, 3> tapTimesMs{17.7f, 20.1f, 22.06f};
+    constexpr float earlyGain = 0.266f;
+    constexpr double earlyDampingDelaySeconds = 0.009;
+
+    constexpr std::array<float, studio::Network::numLines> lineDelaysMs{21.73f, 24.44f, 27.83f,  30.96f, 34.17f, 38.65f,
+                                                                        43.34f, 48.06f, 54.75f,  60.18f, 67.95f, 76.37f,
+                                                                        85.30f, 95.96f, 107.94f, 121.65f};
+    constexpr std::array<float, studio::Network::numLines> lineModulationHz{
+        0.31f, 0.67f, 0.43f, 0.89f, 0.53f, 1.03f, 0.61f, 0.37f, 0.97f, 0.71f, 0.47f, 1.09f, 0.83f, 0.57f, 0.29f, 0.77f};
+    constexpr float lineModulationMs = 0.35f;
+
+    constexpr std::array<float, 4> midDiffuserMs{1.53f, 2.87f, 4.61f, 6.83f};
+    constexpr std::array<float, 4> sideDiffuserMs{1.79f, 3.17f, 5.03f, 7.41f};
+    constexpr float diffuserCoefficient = 0.3f;
+
+    constexpr double inputLowPassHz = 9000.0;
+    constexpr float outputFactor = 1.3f, outputExponent = 0.06f;
+    constexpr float outputScale = 0.25f; // 1 / sqrt 16
+
+    // Decay-time correction by decay octave 0.5, 1, 2, 4, 8 s.
+    constexpr std::array<float, 5> decayCorrection{1.085f, 1.08f, 1.05f, 0.98f, 0.99f};
+
+    constexpr float minDecay = 0.5f, maxDecay = 8.0f;
+    constexpr float minSize = 0.5f, maxSize = 1.5f;
+    constexpr float maxPreDelayMs = 60.0f;
+    constexpr float minLowCut = 20.0f, maxLowCut = 800.0f;
+    constexpr float minHighCut = 1000.0f, maxHighCut = 20000.0f;
+    constexpr float lowCutOffBelowHz = 20.01f, highCutOffAboveHz = 19999.99f;
+    constexpr double highestCutFraction = 0.45;
+
+    constexpr double glideSeconds = 0.3;
+    constexpr double cutGlideSeconds = 0.05;
+    constexpr double fadeInSeconds = 0.01;
+
+    /** Room kept in each ring beyond its longest delay, and the headroom for growing by size 1.5. */
+    constexpr double sizeHeadroom = 1.5;
+    constexpr double preDelayRoomMs = maxPreDelayMs + 10.0;
+    constexpr double diffuserRoomMs = 2.0;
+    constexpr double lineRoomMs = 5.0;
+    constexpr int ringPadding = 4;
+
+    [[nodiscard]] int ringLength (double milliseconds, double sampleRate) noexcept
+    {
+        return static_cast<int> (milliseconds * 0.001 * sampleRate) + ringPadding;
+    }
+
+    [[nodiscard]] float millisecondsToSamples (float milliseconds, double sampleRate, float scale = 1.0f) noexcept
+    {
+        return std::round (static_cast<float> (milliseconds * 0.001 * sampleRate) * scale);
+    }
+} // namespace
+
+//==============================================================================
+float StudioReverb::Diffuser::process (float x) noexcept
+{
+    const float delayed = tap.read (ring);
+    const float v = x + diffuserCoefficient * delayed;
+    ring.write (v);
+    ring.advance();
+    return delayed - diffuserCoefficient * v;
+}
+
+void StudioReverb::Cuts::updateLowCut (double fs) noexcept
+{
+    lowCutCoefficients = svfCoefficients (std::min (highestCutFraction * fs, double (lowCutHz.getCurrentValue())), fs);
+}
+
+void StudioReverb::Cuts::updateHighCut (double fs) noexcept
+{
+    highCutCoefficients =
+        svfCoefficients (std::min (highestCutFraction * fs, double (highCutHz.getCurrentValue())), fs);
+}
+
+void StudioReverb::Cuts::process (float& left, float& right, double fs) noexcept
+{
+    if (lowCutHz.isSmoothing())
+    {
+        lowCutHz.getNextValue();
+        updateLowCut (fs);
+    }
+    if (lowCutHz.getCurrentValue() > lowCutOffBelowHz)
+    {
+        left = highPass[0].process (left, lowCutCoefficients);
+        right = highPass[1].process (right, lowCutCoefficients);
+    }
+    else
+    {
+        highPass[0].reset();
+        highPass[1].reset();
+    }
+
+    if (highCutHz.isSmoothing())
+    {
+        highCutHz.getNextValue();
+        updateHighCut (fs);
+    }
+    if (highCutHz.getCurrentValue() < highCutOffAboveHz)
+    {
+        left = lowPass[0].process (left, highCutCoefficients);
+        right = lowPass[1].process (right, highCutCoefficients);
+    }
+    else
+    {
+        lowPass[0].reset();
+        lowPass[1].reset();
+    }
+}
+
+void StudioReverb::Cuts::reset() noexcept
+{
+    for (auto& f : highPass)
+        f.reset();
+    for (auto& f : lowPass)
+        f.reset();
+}
+
+//==============================================================================
+void StudioReverb::prepare (double newSampleRate)
+{
+    sampleRate = usableSampleRate (newSampleRate);
+
+    const double longestTapMs = *std::max_element (tapTimesMs.begin(), tapTimesMs.end());
+    for (auto& ring : preDelayRings)
+        ring.resize (ringLength (longestTapMs * sizeHeadroom + preDelayRoomMs, sampleRate));
+
+    const auto prepareDiffusers = [this] (std::array<Diffuser, 4>& diffusers, const std::array<float, 4>& times)
+    {
+        for (size_t j = 0; j < diffusers.size(); ++j)
+            diffusers[j].ring.resize (ringLength (times[j] * sizeHeadroom + diffuserRoomMs, sampleRate));
+    };
+    prepareDiffusers (midDiffusers, midDiffuserMs);
+    prepareDiffusers (sideDiffusers, sideDiffuserMs);
+
+    std::array<int, studio::Network::numLines> lineLengths{};
+    for (size_t k = 0; k < lineLengths.size(); ++k)
+        lineLengths[k] = ringLength (lineDelaysMs[k] * sizeHeadroom + lineModulationMs + lineRoomMs, sampleRate);
+    network.prepare (lineLengths);
+
+    sizeRamp.reset (sampleRate, glideSeconds);
+    for (auto& ramp : tapDelays)
+        ramp.reset (sampleRate, glideSeconds);
+    for (auto* diffusers : {&midDiffusers, &sideDiffusers})
+        for (auto& d : *diffusers)
+            d.delay.reset (sampleRate, glideSeconds);
+    preDelay.reset (sampleRate, glideSeconds);
+
+    size = sizeTarget;
+    updateSize (size, true);
+
+    cuts.lowCutHz.reset (sampleRate, cutGlideSeconds);
+    cuts.highCutHz.reset (sampleRate, cutGlideSeconds);
+    cuts.lowCutHz.setCurrentAndTargetValue (lowCut);
+    cuts.highCutHz.setCurrentAndTargetValue (highCut);
+    cuts.updateLowCut (sampleRate);
+    cuts.updateHighCut (sampleRate);
+
+    reset();
+    updateDecay();
+
+    // The pre-delay was set in samples of the previous rate.
+    setPreDelayTarget();
+    preDelay.setCurrentAndTargetValue (preDelay.getTargetValue());
+    sizeWasMoving = false;
+}
+
+void StudioReverb::reset() noexcept
+{
+    for (auto& ring : preDelayRings)
+        ring.clear();
+    network.reset();
+    for (auto& f : inputLowPass)
+        f.reset();
+    for (auto* diffusers : {&midDiffusers, &sideDiffusers})
+        for (auto& d : *diffusers)
+            d.ring.clear();
+    for (auto& pair : earlyDamping)
+        pair.reset();
+    cuts.reset();
+
+    fadeCount = 0;
+    fadeLength = std::max (1, static_cast<int> (fadeInSeconds * sampleRate));
+}
+
+//==============================================================================
+void StudioReverb::setDecay (float seconds) noexcept
+{
+    if (! std::isfinite (seconds))
+        return;
+    seconds = std::clamp (seconds, minDecay, maxDecay);
+    if (differsBeyondRounding (seconds, decay))
+    {
+        decay = seconds;
+        needsDecayUpdate = true;
+    }
+}
+
+void StudioReverb::setDamping (float amount) noexcept
+{
+    if (! std::isfinite (amount))
+        return;
+    amount = std::clamp (amount, 0.0f, 1.0f);
+    if (differsBeyondRounding (amount, damping))
+    {
+        damping = amount;
+        needsDecayUpdate = true;
+    }
+}
+
+void StudioReverb::setSize (float factor) noexcept
+{
+    if (! std::isfinite (factor))
+        return;
+    factor = std::clamp (factor, minSize, maxSize);
+    if (differsBeyondRounding (factor, sizeTarget))
+    {
+        sizeTarget = factor;
+        updateSize (factor, false);
+    }
+}
+
+void StudioReverb::setPredelay (float milliseconds) noexcept
+{
+    if (! std::isfinite (milliseconds))
+        return;
+    preDelayMs = std::clamp (milliseconds, 0.0f, maxPreDelayMs);
+    setPreDelayTarget();
+}
+
+void StudioReverb::setLowCut (float hz) noexcept
+{
+    if (! std::isfinite (hz))
+        return;
+    lowCut = std::clamp (hz, minLowCut, maxLowCut);
+    cuts.lowCutHz.setTargetValue (lowCut);
+}
+
+void StudioReverb::setHighCut (float hz) noexcept
+{
+    if (! std::isfinite (hz))
+        return;
+    highCut = std::clamp (hz, minHighCut, maxHighCut);
+    cuts.highCutHz.setTargetValue (highCut);
+}
+
+void StudioReverb::setPreDelayTarget() noexcept
+{
+    preDelay.setTargetValue (millisecondsToSamples (preDelayMs, sampleRate));
+}
+
+void StudioReverb::updateSize (float newSize, bool jump) noexcept
+{
+    const auto glide = [jump] (Ramp& ramp, float target)
+    {
+        if (jump)
+            ramp.setCurrentAndTargetValue (target);
+        else
+            ramp.setTargetValue (target);
+    };
+
+    glide (sizeRamp, newSize);
+    for (size_t i = 0; i < tapDelays.size(); ++i)
+        glide (tapDelays[i], millisecondsToSamples (tapTimesMs[i], sampleRate, newSize));
+    for (size_t j = 0; j < midDiffusers.size(); ++j)
+    {
+        glide (midDiffusers[j].delay, std::max (millisecondsToSamples (midDiffuserMs[j], sampleRate, newSize), 2.0f));
+        glide (sideDiffusers[j].delay, std::max (millisecondsToSamples (sideDiffuserMs[j], sampleRate, newSize), 2.0f));
+    }
+    needsDecayUpdate = true;
+}
+
+void StudioReverb::updateDecay() noexcept
+{
+    needsDecayUpdate = false;
+
+    const float octave = std::clamp (std::log2 (2.0f * decay), 0.0f, 4.0f);
+    const int i = std::min (static_cast<int> (octave), 3);
+    const auto c = [] (int index) { return decayCorrection[static_cast<size_t> (index)]; };
+    const float reverbTime = decay * (c (i) + (c (i + 1) - c (i)) * (octave - static_cast<float> (i)));
+
+    for (size_t k = 0; k < lineDelaysMs.size(); ++k)
+    {
+        const int line = static_cast<int> (k);
+        const double seconds = lineDelaysMs[k] * 0.001 * size;
+        studio::DampingPair lineDamping;
+        studio::designDamping (lineDamping, seconds, decay, damping, sampleRate);
+        network.setDelay (line, static_cast<float> (seconds * sampleRate));
+        network.setLine (line, static_cast<float> (std::pow (10.0, -3.0 * seconds / reverbTime)), // -60 dB after RT
+                         lineDamping, static_cast<float> (lineModulationHz[k] / sampleRate));
+    }
+
+    for (auto& pair : earlyDamping)
+        studio::designDamping (pair, earlyDampingDelaySeconds, std::sqrt (2.0f * decay), damping, sampleRate);
+
+    network.setModulationDepth (static_cast<float> (lineModulationMs * 0.001 * sampleRate));
+    inputLowPassCoefficient = onePoleCoefficient (inputLowPassHz, sampleRate);
+}
+
+void StudioReverb::placeReads (float preDelaySamples) noexcept
+{
+    const auto& ring = preDelayRings[0]; // both rings have one length
+    atTap0.set (preDelaySamples + tapDelays[0].getCurrentValue(), ring);
+    atTap1.set (preDelaySamples + tapDelays[1].getCurrentValue(), ring);
+    atTap2.set (preDelaySamples + tapDelays[2].getCurrentValue(), ring);
+    atPreDelay.set (preDelaySamples, ring);
+    for (auto* diffusers : {&midDiffusers, &sideDiffusers})
+        for (auto& d : *diffusers)
+            d.tap.set (d.delay.getCurrentValue(), d.ring);
+}
+
+void StudioReverb::followSizeRamp() noexcept
+{
+    const float s = sizeRamp.getNextValue();
+    const auto samplesPerMs = static_cast<float> (0.001 * sampleRate);
+    for (size_t k = 0; k < lineDelaysMs.size(); ++k)
+        network.setDelay (static_cast<int> (k), lineDelaysMs[k] * samplesPerMs * s);
+    for (auto& ramp : tapDelays)
+        ramp.getNextValue();
+    for (size_t j = 0; j < midDiffusers.size(); ++j)
+    {
+        midDiffusers[j].delay.getNextValue();
+        sideDiffusers[j].delay.getNextValue();
+    }
+}
+
+//==============================================================================
+void StudioReverb::process (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                            int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+    if (preDelayRings[0].isEmpty()) // not prepared
+    {
+        std::fill (outLeft, outLeft + numSamples, 0.0f);
+        std::fill (outRight, outRight + numSamples, 0.0f);
+        return;
+    }
+
+    const bool sizeMoving = sizeRamp.isSmoothing();
+    if (sizeMoving || sizeWasMoving)
+    {
+        size = sizeRamp.getCurrentValue();
+        needsDecayUpdate = true;
+    }
+    sizeWasMoving = sizeMoving;
+    if (needsDecayUpdate)
+        updateDecay();
+
+    const float wetScale = outputScale * outputFactor * std::pow (2.0f / decay, outputExponent);
+    const bool readsMove = sizeMoving || preDelay.isSmoothing();
+    placeReads (preDelay.getCurrentValue());
+    constexpr float sqrtHalf = 0.70710677f;
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        float inL = finiteOrZero (inLeft[n]);
+        float inR = finiteOrZero (inRight[n]);
+        if (fadeCount < fadeLength)
+        {
+            ++fadeCount;
+            const float fade = static_cast<float> (fadeCount) / static_cast<float> (fadeLength);
+            inL *= fade;
+            inR *= fade;
+        }
+
+        if (sizeMoving)
+            followSizeRamp();
+
+        // Pre-delay, then the early taps cross-fed from both sides.
+        auto& leftRing = preDelayRings[0];
+        auto& rightRing = preDelayRings[1];
+        leftRing.write (inL);
+        rightRing.write (inR);
+        if (readsMove)
+            placeReads (preDelay.getNextValue());
+        const float earlyLeft = atTap0.read (leftRing) + atTap2.read (rightRing);
+        const float earlyRight = atTap0.read (rightRing) + atTap1.read (leftRing);
+        const float earlyOutLeft = earlyGain * earlyDamping[0].process (earlyLeft);
+        const float earlyOutRight = earlyGain * earlyDamping[1].process (earlyRight);
+
+        // Mid/side diffusion of the pre-delayed, darkened input.
+        const float l = inputLowPass[0].process (atPreDelay.read (leftRing), inputLowPassCoefficient);
+        const float r = inputLowPass[1].process (atPreDelay.read (rightRing), inputLowPassCoefficient);
+        float mid = (l + r) * sqrtHalf;
+        float side = (l - r) * sqrtHalf;
+        for (auto& d : midDiffusers)
+            mid = d.process (mid);
+        for (auto& d : sideDiffusers)
+            side = d.process (side);
+
+        leftRing.advance();
+        rightRing.advance();
+
+        float leftSum = 0.0f, rightSum = 0.0f;
+        network.read (leftSum, rightSum);
+
+        float outL = earlyOutLeft + wetScale * leftSum;
+        float outR = earlyOutRight + wetScale * rightSum;
+        cuts.process (outL, outR, sampleRate);
+
+        if (! (std::abs (outL) <= outputGuardLimit && std::abs (outR) <= outputGuardLimit))
+        {
+            std::fill (outLeft + n, outLeft + numSamples, 0.0f);
+            std::fill (outRight + n, outRight + numSamples, 0.0f);
+            reset();
+            return;
+        }
+        outLeft[n] = outL;
+        outRight[n] = outR;
+
+        network.write (mid, side);
+    }
+}
+} // namespace qel::fx
