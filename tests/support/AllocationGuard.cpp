@@ -6,9 +6,9 @@
 // Sanitizer builds bring their own allocator; there the guard counts nothing, and the Release build is the one
 // that catches an allocating process call.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    #define KESTRUNE_COUNT_ALLOCATIONS 0
+#define KESTRUNE_COUNT_ALLOCATIONS 0
 #else
-    #define KESTRUNE_COUNT_ALLOCATIONS 1
+#define KESTRUNE_COUNT_ALLOCATIONS 1
 #endif
 
 namespace
