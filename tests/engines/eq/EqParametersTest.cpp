@@ -2,6 +2,7 @@
 
 #include "shared/engines/eq/EqSection.h"
 #include "tests/engines/eq/AnalogPrototype.h"
+#include "tests/support/BareProcessor.h"
 #include "tests/support/Measures.h"
 #include "tests/support/Signals.h"
 
@@ -14,7 +15,7 @@ using namespace kestrune::test;
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 
 /** The smallest processor that holds a parameter layout, so that the EQ can be bound as an owner binds it. */
-class EqHost final : public juce::AudioProcessor
+class EqHost final : public kestrune::test::BareProcessor
 {
 public:
     explicit EqHost (bool withPosition = true)
@@ -38,21 +39,6 @@ public:
     juce::RangedAudioParameter& parameter (const juce::String& id) { return *state.getParameter (id); }
 
     const juce::String getName() const override { return "EQ"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState state;
 };

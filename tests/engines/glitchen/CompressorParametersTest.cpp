@@ -1,5 +1,7 @@
 #include "shared/engines/glitchen/CompressorParameters.h"
 
+#include "tests/support/BareProcessor.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -53,24 +55,9 @@ TEST (CompressorTexts, ParseWhatAUserTypes)
 }
 
 /** The smallest processor that can hold a parameter tree. */
-struct HostlessProcessor : juce::AudioProcessor
+struct HostlessProcessor : public kestrune::test::BareProcessor
 {
     const juce::String getName() const override { return "hostless"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 TEST (CompressorParameters, DeclaresTheSevenControlsInOrder)

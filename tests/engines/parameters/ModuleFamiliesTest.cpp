@@ -1,5 +1,7 @@
 #include "shared/engines/parameters/ModuleFamilies.h"
 
+#include "tests/support/BareProcessor.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,7 @@ namespace
 using namespace qel::fx;
 
 /** The smallest processor that holds a parameter layout, so that the parameters can be read as a host reads them. */
-class LayoutHost final : public juce::AudioProcessor
+class LayoutHost final : public kestrune::test::BareProcessor
 {
 public:
     explicit LayoutHost (ParameterLayout layout)
@@ -36,21 +38,6 @@ public:
     }
 
     const juce::String getName() const override { return "Layout"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState state;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/BareProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace qel::plugin::test
@@ -20,7 +22,7 @@ private:
 };
 
 /** One parameter of each kind the editor relays, plus one without a range. */
-class TestProcessor : public juce::AudioProcessor
+class TestProcessor : public kestrune::test::BareProcessor
 {
 public:
     TestProcessor()
@@ -42,21 +44,6 @@ public:
     }
 
     const juce::String getName() const override { return "Test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return "Default"; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     std::unique_ptr<juce::AudioProcessorValueTreeState> state;
 };

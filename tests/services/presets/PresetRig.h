@@ -2,6 +2,7 @@
 
 #include "shared/services/presets/PresetStore.h"
 #include "shared/services/state/ApplicationFiles.h"
+#include "tests/support/BareProcessor.h"
 #include "tests/support/TestHome.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,7 +16,7 @@
 namespace presettest
 {
 /** A processor with a few parameters of each kind, identifiers chosen to meet the randomiser's rules. */
-struct Processor : juce::AudioProcessor
+struct Processor : public kestrune::test::BareProcessor
 {
     juce::AudioProcessorValueTreeState state{*this, nullptr, "PARAMETERS", layout()};
 
@@ -49,21 +50,6 @@ struct Processor : juce::AudioProcessor
     void setNormalised (const char* id, float value) { state.getParameter (id)->setValueNotifyingHost (value); }
 
     const juce::String getName() const override { return "Test Product"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return "Default"; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 /** A preset document with the given values, in the given order. */

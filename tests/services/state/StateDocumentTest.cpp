@@ -2,6 +2,7 @@
 
 #include "shared/services/state/FaceState.h"
 #include "shared/services/state/SafeParsing.h"
+#include "tests/support/BareProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -200,7 +201,7 @@ TEST (FaceState, SavesAndRestoresOnlyWholeValidRecords)
     EXPECT_EQ (restored.theme, "onyx");
 }
 
-struct Processor : juce::AudioProcessor
+struct Processor : public kestrune::test::BareProcessor
 {
     juce::AudioProcessorValueTreeState state{*this, nullptr, "PARAMETERS", layout()};
 
@@ -214,21 +215,6 @@ struct Processor : juce::AudioProcessor
     }
 
     const juce::String getName() const override { return "test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return "Default"; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 TEST (StateDocument, NonFiniteValuesBecomeDefaultsAndOthersStay)
