@@ -49,14 +49,14 @@ juce::var FaceSizing::reportContentSize (const juce::Array<juce::var>& args)
         designHeight = reported.getHeight();
         auto& constrainer = resizer.constrainer;
         constrainer.setSizeLimits (
-            juce::roundToInt (designWidth * minScale), juce::roundToInt (designHeight * minScale),
-            juce::roundToInt (designWidth * maxScale), juce::roundToInt (designHeight * maxScale));
+            juce::roundToInt (designWidth * lowestScale), juce::roundToInt (designHeight * lowestScale),
+            juce::roundToInt (designWidth * highestScale), juce::roundToInt (designHeight * highestScale));
         constrainer.setFixedAspectRatio (static_cast<double> (designWidth) / designHeight);
         editor.setConstrainer (&constrainer);
         editor.setResizable (true, false);
     }
 
-    const auto size = face.restoredSize (designWidth, designHeight, minScale, maxScale);
+    const auto size = face.restoredSize (designWidth, designHeight, lowestScale, highestScale);
     editor.setSize (size.getWidth(), size.getHeight());
     return true;
 }

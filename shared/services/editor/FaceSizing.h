@@ -14,13 +14,17 @@ namespace qel::plugin::webface
 class FaceSizing
 {
 public:
+    // The usual scale limits; a product whose page does not grow that far passes its own.
     static constexpr double minScale = 0.6f; // a float widened to double: limits and restored sizes use this value
     static constexpr double maxScale = 2.0;
 
-    FaceSizing (juce::AudioProcessorEditor& editorToSize, FaceState& faceState, CornerResizer& cornerResizer)
+    FaceSizing (juce::AudioProcessorEditor& editorToSize, FaceState& faceState, CornerResizer& cornerResizer,
+                double minimumScale = minScale, double maximumScale = maxScale)
         : editor (editorToSize)
         , face (faceState)
         , resizer (cornerResizer)
+        , lowestScale (minimumScale)
+        , highestScale (maximumScale)
     {
     }
 
@@ -43,5 +47,6 @@ private:
     juce::AudioProcessorEditor& editor;
     FaceState& face;
     CornerResizer& resizer;
+    const double lowestScale, highestScale;
 };
 } // namespace qel::plugin::webface
