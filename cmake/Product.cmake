@@ -1,8 +1,10 @@
+include(Pages)
+
 # kestrune_add_product(KEY
 #     SOURCES file...          the product's own code
 #     LIBS target...           the shared layers it is made of
 #     [PRESETS dir]            factory presets (XML files) to embed
-#     [PAGE dir]               the page's built output to embed as jsui.zip
+#     [PAGE dir]               the page's source folder (jsui), built and embedded as jsui.zip (Pages.cmake)
 #     [MIDI_EFFECT])           a MIDI generator rather than an audio effect
 #
 # Declares one VST3 product from its row in Settings.cmake. The bundle is built into
@@ -31,8 +33,10 @@ function(kestrune_add_product key)
         VST3_CATEGORIES ${PRODUCT_CATEGORY}
         ${midi_args}
         EDITOR_WANTS_KEYBOARD_FOCUS TRUE
-        COPY_PLUGIN_AFTER_BUILD FALSE)
-    set_target_properties(${target}_VST3 PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/vst3")
+        # JUCE builds the bundle in the target's artefacts folder (JUCE_PLUGIN_ARTEFACT_FILE) and copies it here;
+        # moving the library's output folder instead would leave the bundle without its library.
+        COPY_PLUGIN_AFTER_BUILD TRUE
+        VST3_COPY_DIR "${PROJECT_BINARY_DIR}/vst3")
 
     if(KESTRUNE_WRITE_FACTORY_PRESETS)
         set(KESTRUNE_WRITE_FACTORY_PRESETS_VALUE true)
@@ -62,19 +66,4 @@ function(kestrune_add_product key)
         kestrune_embed_page(${target} "${P_PAGE}")
     endif()
     set_property(GLOBAL APPEND PROPERTY KESTRUNE_PRODUCT_TARGETS ${target})
-endfunction()
-
-# kestrune_embed_page(TARGET DIR): zips the page's built output DIR as jsui.zip into the target's binary data
-# (namespace PageData, header PageData.h).
-function(kestrune_embed_page target dir)
-    set(zip "${CMAKE_CURRENT_BINARY_DIR}/${target}-page/jsui.zip")
-    file(GLOB_RECURSE page_files CONFIGURE_DEPENDS "${dir}/*")
-    add_custom_command(OUTPUT "${zip}"
-        COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/${target}-page"
-        COMMAND ${CMAKE_COMMAND} -E rm -f "${zip}"
-        COMMAND ${CMAKE_COMMAND} -E chdir "${dir}" ${CMAKE_COMMAND} -E tar cf "${zip}" --format=zip .
-        DEPENDS ${page_files}
-        COMMENT "Packing the page of ${target}")
-    juce_add_binary_data(${target}_page NAMESPACE PageData HEADER_NAME PageData.h SOURCES "${zip}")
-    target_link_libraries(${target} PRIVATE ${target}_page)
 endfunction()

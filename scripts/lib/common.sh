@@ -23,6 +23,7 @@ debian_packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libwebkit2gtk-4.1-dev libgtk-3-dev
     xvfb xauth xdotool imagemagick fonts-dejavu-core sox midicsv g++-mingw-w64-x86-64-posix clang-format
+    chromium
 )
 
 install_packages() {

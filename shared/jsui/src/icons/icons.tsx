@@ -1,0 +1,72 @@
+/** The kit's icons, drawn on a 16-unit grid in the current text colour. */
+import type { JSX } from "preact";
+
+type IconProps = { size?: number };
+
+function icon(paths: JSX.Element) {
+  return ({ size = 14 }: IconProps) => (
+    <svg
+      width={size}
+      height={size}
+      viewBox="0 0 16 16"
+      fill="none"
+      stroke="currentColor"
+      stroke-width="1.6"
+      stroke-linecap="round"
+      stroke-linejoin="round"
+      aria-hidden="true"
+    >
+      {paths}
+    </svg>
+  );
+}
+
+export const PowerIcon = icon(
+  <>
+    <path d="M8 2.2v5.4" />
+    <path d="M4.6 4.4a5 5 0 1 0 6.8 0" />
+  </>,
+);
+export const PreviousIcon = icon(<path d="M10 3.5 5.5 8l4.5 4.5" />);
+export const NextIcon = icon(<path d="M6 3.5 10.5 8 6 12.5" />);
+export const CaretIcon = icon(<path d="M4.5 6.5 8 10l3.5-3.5" />);
+export const SaveIcon = icon(
+  <>
+    <path d="M3 2.8h8.2L13.2 5v8.2H2.8V2.8Z" />
+    <path d="M5.2 2.8v3.4h5V2.8M5 13.2V9.6h6v3.6" />
+  </>,
+);
+export const DiceIcon = icon(
+  <>
+    <rect x="2.6" y="2.6" width="10.8" height="10.8" rx="2.4" />
+    <circle cx="5.8" cy="5.8" r=".4" fill="currentColor" />
+    <circle cx="10.2" cy="10.2" r=".4" fill="currentColor" />
+    <circle cx="8" cy="8" r=".4" fill="currentColor" />
+    <circle cx="10.2" cy="5.8" r=".4" fill="currentColor" />
+    <circle cx="5.8" cy="10.2" r=".4" fill="currentColor" />
+  </>,
+);
+export const TrashIcon = icon(<path d="M3 4.5h10M6.3 4.5V3h3.4v1.5M4.5 4.5l.6 8.5h5.8l.6-8.5" />);
+export const MenuIcon = icon(
+  <>
+    <path d="M3 4.5h10M3 8h10M3 11.5h10" />
+  </>,
+);
+export const CloseIcon = icon(<path d="M4 4l8 8M12 4l-8 8" />);
+export const CheckIcon = icon(<path d="M3.5 8.5 6.5 11.5 12.5 4.5" />);
+export const ArrowUpIcon = icon(<path d="M8 13V3.5M4 7.5l4-4 4 4" />);
+export const WarningIcon = icon(
+  <>
+    <path d="M8 2.5 14 13H2L8 2.5Z" />
+    <path d="M8 6.5v3M8 11.3v.1" />
+  </>,
+);
+
+/** The family's mark: three nested arcs, like a dial's travel. */
+export const MarkIcon = ({ size = 14 }: IconProps) => (
+  <svg width={size} height={size} viewBox="0 0 16 16" aria-hidden="true" fill="none" stroke-linecap="round">
+    <path d="M3.1 12.1A6.2 6.2 0 1 1 12.9 12.1" stroke="currentColor" stroke-width="1.7" />
+    <path d="M8 8 11.1 4.9" stroke="var(--accent)" stroke-width="2" />
+    <circle cx="8" cy="8" r="1.5" fill="var(--accent)" />
+  </svg>
+);

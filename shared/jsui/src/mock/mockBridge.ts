@@ -1,0 +1,334 @@
+/**
+ * A stand-in for the plug-in, for developing the page in a plain browser and for the page check: it answers
+ * the natives and sends the events with plausible data. It says nothing about the plug-in itself.
+ *
+ * `npm run dev --workspace @kestrune/page-<product>` serves a page with it at the product's development address.
+ * Query options: a parameter identifier sets its starting value (engine=3), theme=light, users (two presets of
+ * the user's), update (a newer version to announce) and notice (the host notice).
+ */
+
+export type MockText = (value: number) => string;
+
+export interface MockParameter {
+  id: string;
+  name: string;
+  kind: "slider" | "toggle" | "choice";
+  start?: number;
+  end?: number;
+  /** The value at the middle of the travel, for skewed ranges. */
+  centre?: number;
+  interval?: number;
+  initial: number;
+  choices?: string[];
+  text?: MockText;
+}
+
+export interface MockEmitter {
+  emit(event: string, payload: unknown): void;
+  plain(id: string): number;
+}
+
+export interface MockProduct {
+  product: string;
+  slug: string;
+  parameters: MockParameter[];
+  factoryPresets: string[];
+  natives?: Record<string, (args: unknown[]) => unknown>;
+  /** Called every 22 ms, as the editor's timer would. */
+  tick?: (bridge: MockEmitter, seconds: number) => void;
+}
+
+/** What the page asked of the stand-in, in order, for the page check to read. */
+export type MockLogEntry =
+  { native: string; params: unknown[] } | { relay: string; event: string; value?: unknown };
+
+declare global {
+  interface Window {
+    mockLog?: MockLogEntry[];
+  }
+}
+
+interface Slot {
+  p: MockParameter;
+  plain: number;
+}
+
+const options = new URLSearchParams(location.search);
+
+export function installMockBridge(product: MockProduct): void {
+  const slots = new Map<string, Slot>(product.parameters.map((p) => [p.id, { p, plain: p.initial }]));
+  for (const [key, value] of options) {
+    const slot = slots.get(key);
+    if (slot) slot.plain = Number(value);
+  }
+
+  const send = (eventId: string, payload: unknown) =>
+    setTimeout(() => window.__JUCE__?.backend?.emitByBackend(eventId, JSON.stringify(payload ?? null)), 0);
+
+  const range = (p: MockParameter) => ({ start: p.start ?? 0, end: p.end ?? 1 });
+  const skew = (p: MockParameter) => {
+    const { start, end } = range(p);
+    return p.centre !== undefined ? Math.log(0.5) / Math.log((p.centre - start) / (end - start)) : 1;
+  };
+  const text = (slot: Slot) => {
+    const { p, plain } = slot;
+    if (p.kind === "toggle") return plain > 0.5 ? "On" : "Off";
+    if (p.kind === "choice") return p.choices?.[Math.round(plain)] ?? "";
+    return p.text ? p.text(plain) : plain.toFixed(2);
+  };
+  const indexOf = (id: string) => product.parameters.findIndex((p) => p.id === id);
+
+  // Preset state: what is loaded, and whether anything moved since.
+  let current = { kind: "factory", name: "Init", modified: false };
+  const user: string[] = options.has("users") ? ["Late Night", "My Room"] : [];
+  const status = () => ({
+    factory: product.factoryPresets,
+    user,
+    currentKind: current.kind,
+    currentName: current.name,
+    modified: current.modified,
+    canAuthor: false,
+  });
+  const result = (ok: boolean, error = "") => ({ ...status(), ok, error });
+  const touched = () => {
+    if (!current.modified) {
+      current.modified = true;
+      send("presetSelection", null);
+    }
+  };
+
+  const announce = options.has("update");
+  let checking = false;
+  let automatic = true;
+  let announced = "";
+  const serviceStatus = () => ({
+    product: product.slug,
+    ok: true,
+    message: "",
+    version: "0.13.0",
+    updates: {
+      enabled: true,
+      automatic,
+      checking,
+      reached: true,
+      checked: "2026-12-28T09:12:00.000Z",
+      latest: announce ? "0.14.0" : "0.13.0",
+      available: announce,
+      announce: announce && announced !== "0.14.0",
+    },
+  });
+
+  const setPlain = (id: string, plain: number, from: "page" | "host") => {
+    const slot = slots.get(id);
+    if (!slot) return;
+    slot.plain = plain;
+    const p = slot.p;
+    if (p.kind === "slider") send(`__juce__slider${id}`, { eventType: "valueChanged", value: plain });
+    else if (p.kind === "toggle")
+      send(`__juce__toggle${id}`, { eventType: "valueChanged", value: plain > 0.5 });
+    else {
+      const n = (p.choices?.length ?? 1) - 1;
+      send(`__juce__comboBox${id}`, { eventType: "valueChanged", value: n > 0 ? plain / n : 0 });
+    }
+    if (from === "page") touched();
+  };
+
+  const natives: Record<string, (args: unknown[]) => unknown> = {
+    reportContentSize: () => true,
+    formatKnobValue: ([id]) => {
+      const slot = slots.get(String(id ?? ""));
+      return slot ? text(slot) : "";
+    },
+    parameterDefaults: () => Object.fromEntries(product.parameters.map((p) => [p.id, p.initial])),
+    presetList: () => status(),
+    presetLoad: ([kind, name]) => {
+      const list = kind === "user" ? user : product.factoryPresets;
+      if (typeof name !== "string" || !list.includes(name))
+        return result(false, "That preset is no longer there.");
+      current = { kind: kind === "user" ? "user" : "factory", name, modified: false };
+      return result(true);
+    },
+    presetSave: (args) => {
+      if (args.length < 2) return result(false, "No preset name.");
+      if (args[0] !== "user") return result(false, "This build cannot write factory presets.");
+      const name = String(args[1]).trim();
+      if (!name) return result(false, "Give the preset a name.");
+      if (!user.includes(name)) user.push(name);
+      user.sort();
+      current = { kind: "user", name, modified: false };
+      return result(true);
+    },
+    presetStep: ([count]) => {
+      const all = [...product.factoryPresets.map((n) => ["factory", n]), ...user.map((n) => ["user", n])];
+      const at = all.findIndex(([k, n]) => k === current.kind && n === current.name);
+      const next = all[(((at + Number(count ?? 1)) % all.length) + all.length) % all.length];
+      if (next) current = { kind: next[0]!, name: next[1]!, modified: false };
+      return status();
+    },
+    presetDelete: ([name]) => {
+      const at = user.indexOf(String(name ?? ""));
+      if (at < 0) return result(false, "Could not delete that preset.");
+      user.splice(at, 1);
+      return result(true);
+    },
+    presetUpdateFactory: () => result(false, "This build cannot write factory presets."),
+    presetDeleteFactory: () => result(false, "This build cannot delete factory presets."),
+    presetRandomize: () => {
+      for (const { p } of slots.values())
+        if (
+          p.kind === "slider" &&
+          !p.id.includes(".band.") &&
+          !p.id.includes(".split.") &&
+          p.id !== "level"
+        ) {
+          const { start, end } = range(p);
+          setPlain(p.id, start + Math.pow(Math.random(), 1 / skew(p)) * (end - start), "host");
+        }
+      current = { kind: "factory", name: "", modified: true };
+      return status();
+    },
+    rememberFaceTheme: () => true,
+    cornerResizeStart: () => true,
+    cornerResizeDrag: () => true,
+    cornerResizeEnd: () => true,
+    cornerResizeInset: () => 0,
+    hostNoticeStatus: () => ({ notice: options.has("notice") ? "liveAutoScale" : "" }),
+    hostNoticeShown: () => true,
+    hostNoticeDismiss: () => true,
+    serviceOpen: () => true,
+    updateCheck: () => {
+      checking = true;
+      setTimeout(() => {
+        checking = false;
+        send("serviceChanged", serviceStatus());
+      }, 900);
+      return serviceStatus();
+    },
+    updateSetAutomatic: ([on]) => {
+      automatic = on === true;
+      return serviceStatus();
+    },
+    updateAnnounced: ([version]) => {
+      announced = String(version ?? "");
+      return serviceStatus();
+    },
+    ...product.natives,
+  };
+
+  const log: MockLogEntry[] = (window.mockLog = []);
+  const onMessage = (message: string) => {
+    const { eventId, payload } = JSON.parse(message) as { eventId: string; payload: Record<string, unknown> };
+    if (eventId === "__juce__invoke") {
+      log.push({ native: String(payload.name), params: (payload.params as unknown[]) ?? [] });
+      const native = natives[String(payload.name)];
+      const answer = native ? native((payload.params as unknown[]) ?? []) : null;
+      send("__juce__complete", { promiseId: payload.resultId, result: answer });
+      return;
+    }
+    const relay = /^__juce__(slider|toggle|comboBox)(.*)$/.exec(eventId);
+    if (!relay) return;
+    const slot = slots.get(relay[2]!);
+    if (!slot) return;
+    const p = slot.p;
+    if (payload.eventType !== "requestInitialUpdate")
+      log.push({ relay: p.id, event: String(payload.eventType), value: payload.value });
+    if (payload.eventType === "requestInitialUpdate") {
+      const properties: Record<string, unknown> = { name: p.name, parameterIndex: indexOf(p.id) };
+      if (p.kind === "slider") {
+        const { start, end } = range(p);
+        const interval = p.interval ?? 0;
+        Object.assign(properties, {
+          start,
+          end,
+          skew: skew(p),
+          label: "",
+          interval,
+          numSteps: interval > 0 ? Math.floor((end - start) / interval) + 1 : 0x7fffffff,
+        });
+      }
+      if (p.kind === "choice") properties.choices = p.choices ?? [];
+      send(eventId, { eventType: "propertiesChanged", ...properties });
+      setPlain(p.id, slot.plain, "host");
+    } else if (payload.eventType === "valueChanged") {
+      const v = payload.value;
+      if (p.kind === "slider") slot.plain = Number(v);
+      else if (p.kind === "toggle") slot.plain = v ? 1 : 0;
+      else slot.plain = Math.round(Number(v) * ((p.choices?.length ?? 1) - 1));
+      touched();
+    }
+  };
+
+  const ids = (kind: MockParameter["kind"]) =>
+    product.parameters.filter((p) => p.kind === kind).map((p) => p.id);
+  const theme = options.get("theme");
+  window.__JUCE__ = {
+    postMessage: onMessage,
+    initialisationData: {
+      __juce__platform: [],
+      __juce__functions: Object.keys(natives),
+      __juce__registeredGlobalEventIds: [],
+      __juce__sliders: ids("slider"),
+      __juce__toggles: ids("toggle"),
+      __juce__comboBoxes: ids("choice"),
+      serviceStatus: [serviceStatus()],
+      ...(theme ? { faceTheme: [theme] } : {}),
+    },
+  };
+
+  if (product.tick) {
+    const started = performance.now();
+    const bridge: MockEmitter = {
+      emit: (event, payload) => window.__JUCE__?.backend?.emitByBackend(event, JSON.stringify(payload)),
+      plain: (id) => slots.get(id)?.plain ?? 0,
+    };
+    setInterval(() => product.tick?.(bridge, (performance.now() - started) / 1000), 22);
+  }
+}
+
+/** Texts in the manner of the plug-in's, close enough to lay the page out. */
+export const mockText = {
+  percent: (v: number) => `${Math.round(v)} %`,
+  signedPercent: (v: number) => `${v > 0 ? "+" : ""}${Math.round(v)} %`,
+  fraction: (v: number) => `${Math.round(v * 100)} %`,
+  hertz: (v: number) => (v >= 1000 ? `${(v / 1000).toFixed(1)} kHz` : `${Math.round(v)} Hz`),
+  rate: (v: number) => `${v < 10 ? v.toFixed(2) : v.toFixed(1)} Hz`,
+  seconds: (v: number) => (v < 1 ? `${Math.round(v * 1000)} ms` : `${v.toFixed(2)} s`),
+  ms: (v: number) => (v < 10 ? `${v.toFixed(2)} ms` : `${Math.round(v)} ms`),
+  decibels: (v: number) => `${v > 0 ? "+" : ""}${v.toFixed(1)} dB`,
+  degrees: (v: number) => `${Math.round(v)}°`,
+  semitones: (v: number) => `${v > 0 ? "+" : ""}${v.toFixed(v % 1 === 0 ? 0 : 2)} st`,
+};
+
+/** The five band controls of every engine. */
+export function mockBandSplit(prefixes: [string, string][]): MockParameter[] {
+  return prefixes.flatMap(([prefix, name]) => [
+    ...(["lo", "mid", "hi"] as const).map((b) => ({
+      id: `${prefix}band.${b}`,
+      name: `${name} ${b === "lo" ? "Low" : b === "mid" ? "Mid" : "High"} Band Mix`,
+      kind: "slider" as const,
+      initial: 1,
+      text: mockText.fraction,
+    })),
+    ...(["lo", "hi"] as const).map((s) => ({
+      id: `${prefix}split.${s}`,
+      name: `${name} ${s === "lo" ? "Low/Mid" : "Mid/High"} Split`,
+      kind: "slider" as const,
+      start: 40,
+      end: 12000,
+      centre: 693,
+      initial: s === "lo" ? 250 : 2500,
+      text: mockText.hertz,
+    })),
+  ]);
+}
+
+export const percent = (id: string, name: string, initial: number): MockParameter => ({
+  id,
+  name,
+  kind: "slider",
+  start: 0,
+  end: 100,
+  interval: 0.1,
+  initial,
+  text: mockText.percent,
+});
