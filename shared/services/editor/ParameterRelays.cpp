@@ -54,4 +54,23 @@ void ParameterRelays::attach (juce::AudioProcessorValueTreeState& state)
     attachAll (toggleAttachments, toggles, state);
     attachAll (comboBoxAttachments, comboBoxes, state);
 }
+
+juce::var parameterDefaults (const juce::AudioProcessorValueTreeState& state)
+{
+    auto* defaults = new juce::DynamicObject();
+    for (auto* parameter : state.processor.getParameters())
+        if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
+            defaults->setProperty (ranged->getParameterID(),
+                                   static_cast<double> (ranged->convertFrom0to1 (ranged->getDefaultValue())));
+    return juce::var (defaults);
+}
+
+juce::WebBrowserComponent::Options withParameterDefaults (juce::WebBrowserComponent::Options options,
+                                                          const juce::AudioProcessorValueTreeState& state)
+{
+    return std::move (options).withNativeFunction (
+        "parameterDefaults",
+        [&state] (const juce::Array<juce::var>&, juce::WebBrowserComponent::NativeFunctionCompletion done)
+        { done (parameterDefaults (state)); });
+}
 } // namespace qel::plugin::webface

@@ -41,4 +41,12 @@ private:
     std::vector<std::unique_ptr<juce::WebToggleButtonParameterAttachment>> toggleAttachments;
     std::vector<std::unique_ptr<juce::WebComboBoxParameterAttachment>> comboBoxAttachments;
 };
+
+/** Every ranged parameter's default as a plain value, by identifier: the relays carry ranges but no defaults, and a
+    control returns to its default on a double-click. */
+[[nodiscard]] juce::var parameterDefaults (const juce::AudioProcessorValueTreeState& state);
+
+/** Adds the native "parameterDefaults", which answers parameterDefaults of the state. */
+[[nodiscard]] juce::WebBrowserComponent::Options
+withParameterDefaults (juce::WebBrowserComponent::Options options, const juce::AudioProcessorValueTreeState& state);
 } // namespace qel::plugin::webface

@@ -67,6 +67,7 @@ WebEditor::Options WebEditor::buildOptions()
                                                         { return serveZipResource (page, path); },
                                                         pageOrigin (productSettings.devPageUrl));
     options = relays.bridge (std::move (options));
+    options = withParameterDefaults (std::move (options), owner.parameterState());
     options = presetBridge (std::move (options), owner.presetStore(), productSettings.factorySourceFolder);
     options = owner.faceState().bridge (std::move (options));
     return serviceFeed.bridge (std::move (options));

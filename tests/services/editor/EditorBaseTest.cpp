@@ -1,5 +1,6 @@
 #include "TestProcessor.h"
 #include "shared/services/editor/FaceSizing.h"
+#include "shared/services/editor/ParameterRelays.h"
 #include "shared/services/editor/PitchWaveCatalogue.h"
 
 #include <gtest/gtest.h>
@@ -94,5 +95,23 @@ TEST (PitchWaveCatalogue, ListsEveryWaveWithItsCategoryStepsAndPointsWithinTheSh
             EXPECT_LE (static_cast<double> (p), 1.0) << wave["name"].toString();
         }
     }
+}
+
+TEST (ParameterDefaults, TheNativeAnswersEachRangedParametersDefaultAsAPlainValue)
+{
+    test::TestProcessor processor;
+    const auto natives = withParameterDefaults ({}, *processor.state);
+
+    // Moved away from every default first: the answer is the layout's, not the current value.
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (0.9f);
+
+    const auto defaults = call (natives, "parameterDefaults", {});
+    ASSERT_TRUE (defaults.isObject());
+    EXPECT_DOUBLE_EQ (static_cast<double> (defaults["dly.time"]), 250.0);
+    EXPECT_DOUBLE_EQ (static_cast<double> (defaults["dly.sync"]), 0.0);
+    EXPECT_DOUBLE_EQ (static_cast<double> (defaults["gln.engine"]), 0.0);
+    EXPECT_DOUBLE_EQ (static_cast<double> (defaults["eq.pos"]), 1.0);
+    EXPECT_EQ (defaults.getDynamicObject()->getProperties().size(), 4); // the unranged one has none
 }
 } // namespace qel::plugin::webface
