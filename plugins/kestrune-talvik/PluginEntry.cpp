@@ -1,0 +1,6 @@
+#include "KestruneTalvikProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new qel::talvik::KestruneTalvikProcessor();
+}
