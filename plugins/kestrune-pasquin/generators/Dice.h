@@ -31,6 +31,9 @@ enum Cadence : int
     answering = 2
 };
 
+/** The order in which a dice visits the lanes: the notes first, so that every value lane sees the new line. */
+inline constexpr std::array<int, numLanes> diceLaneOrder{0, 4, 1, 2, 3, 5, 6, 7};
+
 /** Draws the run-wide shape: motif length and phase, contour, CC shape and phase, accent weights. */
 void rollPhraseShape (GenerateSettings& settings, RandomStream& stream) noexcept;
 

@@ -7,12 +7,6 @@ namespace qel::pasquin
 {
 namespace
 {
-    /** The choice index of a value: truncated toward zero, within 0..last (NaN gives 0). */
-    int choiceIndex (float value, int last) noexcept
-    {
-        return value >= static_cast<float> (last) ? last : (value > 0.0f ? static_cast<int> (value) : 0);
-    }
-
     /** Rounded to the nearest integer, halves to even, within lower..upper (NaN gives lower). */
     int roundedWithin (float value, int lower, int upper) noexcept
     {

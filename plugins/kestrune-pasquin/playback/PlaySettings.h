@@ -29,6 +29,12 @@ struct PlaySettings
 inline constexpr std::array<double, 10> rateTable{1.0,       0.75, 2.0 / 3.0, 0.5,       0.375,
                                                   1.0 / 3.0, 0.25, 0.1875,    1.0 / 6.0, 0.125};
 
+/** The index of a choice parameter's plain value: truncated toward zero, within 0..last (NaN gives 0). */
+[[nodiscard]] constexpr int choiceIndex (float value, int last) noexcept
+{
+    return value >= static_cast<float> (last) ? last : (value > 0.0f ? static_cast<int> (value) : 0);
+}
+
 /** The plain values of the parameters that playing reads. */
 struct PlayParameters
 {
