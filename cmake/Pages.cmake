@@ -36,7 +36,8 @@ function(kestrune_embed_page target source_dir)
     set(zip "${base}/jsui.zip")
     set(kit "${PROJECT_SOURCE_DIR}/shared/jsui")
     file(RELATIVE_PATH workspace "${PROJECT_SOURCE_DIR}" "${source_dir}")
-    file(GLOB_RECURSE page_sources CONFIGURE_DEPENDS "${source_dir}/src/*" "${kit}/src/*")
+    # Every page's sources, not only this one's: an edition's page may build another page's sources.
+    file(GLOB_RECURSE page_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/plugins/*/jsui/src/*" "${kit}/src/*")
     file(GLOB page_files CONFIGURE_DEPENDS "${source_dir}/*.html" "${source_dir}/*.ts" "${source_dir}/*.json"
          "${kit}/*.ts" "${kit}/*.json")
 

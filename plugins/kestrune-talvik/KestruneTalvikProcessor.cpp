@@ -1,6 +1,7 @@
 #include "KestruneTalvikProcessor.h"
 
 #include "FactoryPresets.h"
+#include "editor/KestruneTalvikWebEditor.h"
 #include "layout/TalvikIds.h"
 #include "layout/TalvikLayout.h"
 #include "shared/engines/dsp/Guards.h"
@@ -68,7 +69,7 @@ fx::ParameterLayout KestruneTalvikProcessor::createParameterLayout()
 
 juce::AudioProcessorEditor* KestruneTalvikProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KestruneTalvikWebEditor (*this);
 }
 
 //======================================================================================================================

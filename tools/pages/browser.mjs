@@ -10,11 +10,53 @@ import { chromium } from "playwright-core";
 
 export const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 
-/** The products with a page of this kind: design size and engine count. */
+/**
+ * The products with a page: design size, engine count (one for a page without engines), the selector that
+ * shows the page is up, the knob that the drag check moves, the buttons that open dialogs with parameters, the
+ * parameters that the page leaves without a control on purpose (the free edition's, which do nothing there) and
+ * the scales of the screenshots. A page of several modules names the engine choices to step through together.
+ */
+const strip = {
+  ready: ".main-controls",
+  knob: ".main-controls .knob-dial",
+  knobRelay: "mix",
+  dialogs: [],
+  withoutControl: [],
+  shotScales: [0.6, 1, 2],
+};
+const sequencer = {
+  width: 1223,
+  height: 667,
+  engines: 1,
+  ready: ".lane-stack",
+  knob: ".generate .knob-dial",
+  knobRelay: "density",
+  dialogs: ["[aria-label='MIDI setup']"],
+  shotScales: [0.6, 1, 1.6],
+};
 export const pages = [
-  { product: "modulation", width: 206, height: 624, engines: 6 },
-  { product: "glitchen", width: 206, height: 624, engines: 5 },
-  { product: "reverb", width: 206, height: 624, engines: 4 },
+  { product: "modulation", width: 206, height: 624, engines: 6, ...strip },
+  { product: "glitchen", width: 206, height: 624, engines: 5, ...strip },
+  { product: "reverb", width: 206, height: 624, engines: 4, ...strip },
+  {
+    product: "talvik",
+    width: 910,
+    height: 651,
+    engines: 6, // the most of its three modules; each module's engine choice is set to the same index
+    engineIds: ["gln.engine", "mod.engine", "rev.engine"],
+    ready: ".chain",
+    knob: ".globals .knob-dial",
+    knobRelay: "ingain",
+    dialogs: [".eq-open"],
+    withoutControl: [],
+    shotScales: [0.6, 1, 2],
+  },
+  { product: "pasquin", ...sequencer, withoutControl: [] },
+  {
+    product: "pasquin-free",
+    ...sequencer,
+    withoutControl: ["pattern", "chain", "chainEnd", "auto", "autoRate"],
+  },
 ];
 
 /** Builds one page with its own Vite configuration into a fresh folder and answers the folder. */
@@ -74,7 +116,11 @@ const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/cs
  * Opens a built page in a new tab at a scale, with query options for the development bridge. Answers the tab
  * and the problems seen: console errors, page errors, failed and outside requests.
  */
-export async function openPage(context, dir, { width, height, scale = 1, query = "" }) {
+export async function openPage(
+  context,
+  dir,
+  { width, height, scale = 1, query = "", ready = ".main-controls" },
+) {
   const page = await context.newPage();
   await page.setViewportSize({ width: Math.round(width * scale), height: Math.round(height * scale) });
   const problems = [];
@@ -100,7 +146,7 @@ export async function openPage(context, dir, { width, height, scale = 1, query =
     }
   });
   await page.goto(`${origin}/${query ? `?${query}` : ""}`);
-  await page.waitForSelector(".main-controls");
+  await page.waitForSelector(ready);
   await page.evaluate(() => document.fonts.ready);
   await page.waitForTimeout(150);
   return { page, problems };

@@ -5,6 +5,54 @@ import { join } from "node:path";
 import { buildPage, launch, openPage, pages, root } from "./browser.mjs";
 
 const wanted = process.argv.slice(2);
+
+/** The sequencer's own dialogs and states: a busy song, a mutation's flash, learn, profiles, colours, history. */
+async function shootSequencer(spec, dir) {
+  const full = spec.product === "pasquin";
+  for (const theme of ["dark", "light"]) {
+    const shot = (page, name) => page.screenshot({ path: join(out, `${spec.product}-${theme}-${name}.png`) });
+    const { page, problems } = await openPage(context, dir, {
+      ...spec,
+      query: `theme=${theme}&notes&playing`,
+    });
+    await page.waitForTimeout(300);
+    await shot(page, "busy");
+    for (let i = 0; i < (full ? 9 : 2); i++) await page.click(".generate .big-button--accent");
+    if (full) {
+      await page.click(".mutate");
+      await page.waitForTimeout(120);
+    }
+    await shot(page, "diced");
+    const steps = [
+      ["midi", ["[aria-label='MIDI setup']"]],
+      ["learn", ["[aria-label='MIDI setup']", ".learn-row .button"]],
+      ["profiles", ["[aria-label='MIDI setup']", ".setup-title .link", ".profile-list .link"]],
+      ["scales", [".scale-name"]],
+      ["rate", [".play .stepper-value"]],
+      ["controller", ["button.lane-cc"]],
+      ...(full
+        ? [
+            ["colours", ["[aria-label='Lane colours']"]],
+            ["history", [".history-more"]],
+          ]
+        : []),
+    ];
+    for (const [name, clicks] of steps) {
+      for (const selector of clicks) {
+        await page.click(selector);
+        await page.waitForTimeout(80);
+      }
+      await shot(page, name);
+      // A dialog opened from another closes back to it: close them all.
+      for (let i = 0; i < 3 && (await page.$(".veil")); i++) {
+        await page.keyboard.press("Escape");
+        await page.waitForTimeout(50);
+      }
+    }
+    if (problems.length) console.log(spec.product, theme, problems);
+    await page.close();
+  }
+}
 const out = join(root, "out", "pages");
 mkdirSync(out, { recursive: true });
 const context = await launch();
@@ -16,13 +64,28 @@ const dialogs = [
 
 for (const spec of pages.filter((p) => wanted.length === 0 || wanted.includes(p.product))) {
   const dir = await buildPage(spec.product);
+  // The multi-effect's own dialogs: the eight EQ bands over the spectrum, and the tuner.
+  if (spec.product === "talvik")
+    for (const theme of ["dark", "light"])
+      for (const [name, selector] of [
+        ["eq", ".eq-open"],
+        ["tuner", "[aria-label='Tuner']"],
+      ]) {
+        const { page } = await openPage(context, dir, { ...spec, query: `theme=${theme}&eq.mode=1` });
+        await page.click(selector);
+        await page.waitForTimeout(300);
+        await page.screenshot({ path: join(out, `talvik-${theme}-${name}.png`) });
+        await page.close();
+      }
   for (const theme of ["dark", "light"]) {
-    for (const scale of [0.6, 1, 2]) {
+    for (const scale of spec.shotScales) {
       for (let engine = 0; engine < spec.engines; engine++) {
         const { page, problems } = await openPage(context, dir, {
           ...spec,
           scale,
-          query: `theme=${theme}&engine=${engine}`,
+          query: [`theme=${theme}`, ...(spec.engineIds ?? ["engine"]).map((id) => `${id}=${engine}`)].join(
+            "&",
+          ),
         });
         await page.waitForTimeout(250);
         await page.screenshot({ path: join(out, `${spec.product}-${theme}-${scale}x-engine${engine}.png`) });
@@ -48,6 +111,7 @@ for (const spec of pages.filter((p) => wanted.length === 0 || wanted.includes(p.
     await page.screenshot({ path: join(out, `${spec.product}-${theme}-delete.png`) });
     await page.close();
   }
+  if (spec.product.startsWith("pasquin")) await shootSequencer(spec, dir);
   if (spec.product === "modulation") {
     const { page } = await openPage(context, dir, { ...spec, scale: 1, query: "engine=5" });
     await page.click(".wave-button");

@@ -9,9 +9,11 @@ export interface PopupProps {
   children: ComponentChildren;
   /** Where it sits: under the header, or centred. */
   place?: "top" | "centre";
+  /** Its width: the strip's, or a wider one for the larger pages' dialogs. */
+  size?: "narrow" | "wide";
 }
 
-export function Popup({ title, onClose, children, place = "top" }: PopupProps) {
+export function Popup({ title, onClose, children, place = "top", size = "narrow" }: PopupProps) {
   const box = useRef<HTMLDivElement>(null);
   useEffect(() => {
     const previous = document.activeElement as HTMLElement | null;
@@ -33,7 +35,13 @@ export function Popup({ title, onClose, children, place = "top" }: PopupProps) {
   }, []);
   return (
     <div class={`veil veil--${place}`} onPointerDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div class="popup" role="dialog" aria-modal="true" aria-label={title} ref={box}>
+      <div
+        class={size === "wide" ? "popup popup--wide" : "popup"}
+        role="dialog"
+        aria-modal="true"
+        aria-label={title}
+        ref={box}
+      >
         <div class="popup-head">
           <span>{title}</span>
           <button type="button" class="icon-button" aria-label="Close" onClick={onClose}>

@@ -102,6 +102,7 @@ export function PresetBar({ categories, groupOrder }: PresetBarProps) {
                 {names.map((n) => (
                   <PresetRow
                     name={n}
+                    label={shortName(n, group)}
                     current={status.currentKind === "factory" && status.currentName === n}
                     onPick={() => pick("factory", n)}
                   />
@@ -154,11 +155,29 @@ export function PresetBar({ categories, groupOrder }: PresetBarProps) {
   );
 }
 
-function PresetRow(props: { name: string; current: boolean; onPick: () => void; onDelete?: () => void }) {
+/** A name that begins with its group ("Ambient - Halo") lists without it under the group's title. */
+function shortName(name: string, group: string): string {
+  const lead = `${group} - `;
+  return group && name.startsWith(lead) && name.length > lead.length ? name.slice(lead.length) : name;
+}
+
+function PresetRow(props: {
+  name: string;
+  label?: string;
+  current: boolean;
+  onPick: () => void;
+  onDelete?: () => void;
+}) {
   return (
     <div class={`preset-row${props.current ? " is-on" : ""}`}>
-      <button type="button" role="option" aria-selected={props.current} onClick={props.onPick}>
-        {props.name}
+      <button
+        type="button"
+        role="option"
+        aria-selected={props.current}
+        title={props.name}
+        onClick={props.onPick}
+      >
+        {props.label ?? props.name}
       </button>
       {props.onDelete && (
         <button

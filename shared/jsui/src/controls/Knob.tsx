@@ -11,6 +11,8 @@ export interface KnobProps {
   size?: KnobSize;
   /** The arc starts at the range's zero rather than at its start. */
   bipolar?: boolean;
+  /** Where a bipolar arc starts, when not at zero: the value at which the control is neutral. */
+  origin?: number;
   /** Switches whose state changes this control's text (a synced time shows a division). */
   textFollows?: string[];
   tooltip?: string;
@@ -52,6 +54,7 @@ export function Knob({
   label,
   size = "m",
   bipolar = false,
+  origin = 0,
   textFollows = [],
   tooltip,
   idle = false,
@@ -74,7 +77,7 @@ export function Knob({
   // A bipolar arc grows from the range's zero, wherever that sits in the travel.
   const valuePath = useComputed(() => {
     void relay.properties.value;
-    return arcPath(c, c, r, bipolar ? relay.toNormalised(0) : 0, relay.value.value);
+    return arcPath(c, c, r, bipolar ? relay.toNormalised(origin) : 0, relay.value.value);
   });
   const pointer = useComputed(() => {
     const deg = -sweepDegrees / 2 + relay.value.value * sweepDegrees;

@@ -21,9 +21,12 @@ export interface CanvasProps {
   label: string;
 }
 
-/** The colours of the current theme, read once per drawing from the page's style. */
+// The canvas being drawn, so that a display takes the colours of the part of the page it sits in.
+let drawing: Element | null = null;
+
+/** The colours of the current theme, read once per drawing from the style where the display sits. */
 export function palette() {
-  const style = getComputedStyle(document.documentElement);
+  const style = getComputedStyle(drawing ?? document.documentElement);
   const read = (name: string) => style.getPropertyValue(name).trim();
   return {
     accent: read("--accent"),
@@ -60,7 +63,12 @@ export function Canvas({ width, height, draw, watch, painter, label }: CanvasPro
       if (!g) return;
       g.setTransform(density, 0, 0, density, 0, 0);
       g.clearRect(0, 0, width, height);
-      drawRef.current(g, width, height);
+      drawing = canvas;
+      try {
+        drawRef.current(g, width, height);
+      } finally {
+        drawing = null;
+      }
     };
     const invalidate = () => {
       if (!frame) frame = requestAnimationFrame(render);

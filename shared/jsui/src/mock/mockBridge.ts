@@ -26,6 +26,8 @@ export interface MockParameter {
 export interface MockEmitter {
   emit(event: string, payload: unknown): void;
   plain(id: string): number;
+  /** Sets a parameter as the host or the plug-in would, and tells the page. */
+  set(id: string, plain: number): void;
 }
 
 export interface MockProduct {
@@ -45,6 +47,8 @@ export type MockLogEntry =
 declare global {
   interface Window {
     mockLog?: MockLogEntry[];
+    /** The parameter identifiers by parameter index. */
+    mockParameters?: string[];
   }
 }
 
@@ -55,7 +59,7 @@ interface Slot {
 
 const options = new URLSearchParams(location.search);
 
-export function installMockBridge(product: MockProduct): void {
+export function installMockBridge(product: MockProduct): MockEmitter {
   const slots = new Map<string, Slot>(product.parameters.map((p) => [p.id, { p, plain: p.initial }]));
   for (const [key, value] of options) {
     const slot = slots.get(key);
@@ -275,14 +279,17 @@ export function installMockBridge(product: MockProduct): void {
     },
   };
 
+  window.mockParameters = product.parameters.map((p) => p.id);
+  const bridge: MockEmitter = {
+    emit: (event, payload) => window.__JUCE__?.backend?.emitByBackend(event, JSON.stringify(payload)),
+    plain: (id) => slots.get(id)?.plain ?? 0,
+    set: (id, plain) => setPlain(id, plain, "host"),
+  };
   if (product.tick) {
     const started = performance.now();
-    const bridge: MockEmitter = {
-      emit: (event, payload) => window.__JUCE__?.backend?.emitByBackend(event, JSON.stringify(payload)),
-      plain: (id) => slots.get(id)?.plain ?? 0,
-    };
     setInterval(() => product.tick?.(bridge, (performance.now() - started) / 1000), 22);
   }
+  return bridge;
 }
 
 /** Texts in the manner of the plug-in's, close enough to lay the page out. */

@@ -6,7 +6,7 @@ import { showFailuresWith } from "../bridge/backend";
 import { reportContentSize } from "../bridge/face";
 import { followPresets } from "../bridge/presets";
 import { ErrorToast, showError } from "../chrome/errors";
-import { Header } from "../chrome/Header";
+import { Header, type PowerSwitch } from "../chrome/Header";
 import { HostNotice, UpdateAnnouncement } from "../chrome/Notices";
 import { ResizeGrip } from "../chrome/ResizeGrip";
 import { stageScale } from "./stage";
@@ -17,7 +17,13 @@ import "../theme/styles.css";
 export interface PageSpec {
   product: string;
   /** The module's accent: one of the family's module colours. */
-  module: "modulation" | "glitchen" | "reverb";
+  module: "modulation" | "glitchen" | "reverb" | "pasquin" | "talvik";
+  /** A strip (the narrow single effects) or a wide page, whose header holds its preset bar in its one row. */
+  layout?: "strip" | "wide";
+  /** The header's power switch, where the product's switch is not "on". */
+  power?: PowerSwitch;
+  /** More buttons for the header's row, before the menu. */
+  headerTools?: () => ComponentChildren;
   width: number;
   height: number;
   presetCategories: Record<string, string>;
@@ -52,6 +58,7 @@ export function mountPage(spec: PageSpec): void {
 
   const stage = document.createElement("div");
   stage.id = "stage";
+  if (spec.layout === "wide") stage.classList.add("stage--wide");
   stage.style.width = `${spec.width}px`;
   stage.style.height = `${spec.height}px`;
   document.body.appendChild(stage);
@@ -63,8 +70,15 @@ export function mountPage(spec: PageSpec): void {
   const name = spec.product.replace(/^Kestrune /, "");
   render(
     <>
-      <Header product={name} categories={spec.presetCategories} groupOrder={spec.presetGroups} />
-      <main class="strip">{spec.body()}</main>
+      <Header
+        product={name}
+        categories={spec.presetCategories}
+        groupOrder={spec.presetGroups}
+        wide={spec.layout === "wide"}
+        power={spec.power}
+        tools={spec.headerTools}
+      />
+      <main class={spec.layout === "wide" ? "wide" : "strip"}>{spec.body()}</main>
       <UpdateAnnouncement />
       <HostNotice />
       <ErrorToast />

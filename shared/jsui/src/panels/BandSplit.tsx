@@ -1,7 +1,8 @@
 /** The band split of the current engine: two crossovers to drag and an amount for each band. */
 import { useComputed, useSignalEffect } from "@preact/signals";
-import { useMemo, useRef } from "preact/hooks";
+import { useEffect, useMemo, useRef } from "preact/hooks";
 import { knobText, slider, stepGesture, type SliderRelay } from "../bridge/relays";
+import { spectrumAt, spectrumLevels, holdSpectrumFeed } from "../bridge/spectrum";
 import { Canvas, palette } from "../displays/Canvas";
 import { clamp01, frequencyAt, frequencyPosition } from "../displays/draw";
 
@@ -23,7 +24,16 @@ function useText(relay: SliderRelay) {
   return text;
 }
 
-export function BandSplit({ prefix }: { prefix: string }) {
+export interface BandSplitProps {
+  prefix: string;
+  /** Draws the live spectrum behind the bands. */
+  spectrum?: boolean;
+}
+
+const spectrumFloorDb = -84;
+const spectrumCeilingDb = 0;
+
+export function BandSplit({ prefix, spectrum = false }: BandSplitProps) {
   const lo = useMemo(() => slider(`${prefix}split.lo`), [prefix]);
   const hi = useMemo(() => slider(`${prefix}split.hi`), [prefix]);
   const amounts = useMemo(
@@ -33,6 +43,7 @@ export function BandSplit({ prefix }: { prefix: string }) {
   const loText = useText(lo);
   const hiText = useText(hi);
   const amountTexts = amounts.map(useText);
+  useEffect(() => (spectrum ? holdSpectrumFeed() : undefined), [spectrum]);
 
   const draw = (g: CanvasRenderingContext2D, w: number, h: number) => {
     const p = palette();
@@ -46,6 +57,19 @@ export function BandSplit({ prefix }: { prefix: string }) {
       g.fillRect(x0 + 1, top, Math.max(0, x1 - x0 - 2), h - top);
       g.fillStyle = p.accent;
       g.fillRect(x0 + 1, top, Math.max(0, x1 - x0 - 2), 2);
+    }
+    const levels = spectrum ? spectrumLevels.peek() : [];
+    if (levels.length > 1) {
+      g.beginPath();
+      for (let x = 0; x <= w; x += 2) {
+        const level = (spectrumAt(levels, hzOf(x)) - spectrumFloorDb) / (spectrumCeilingDb - spectrumFloorDb);
+        const y = h - clamp01(level) * h;
+        if (x === 0) g.moveTo(x, y);
+        else g.lineTo(x, y);
+      }
+      g.strokeStyle = p.second;
+      g.lineWidth = 1;
+      g.stroke();
     }
     g.strokeStyle = p.grid;
     g.lineWidth = 1;
@@ -74,6 +98,7 @@ export function BandSplit({ prefix }: { prefix: string }) {
             void lo.plain.value;
             void hi.plain.value;
             for (const a of amounts) void a.plain.value;
+            if (spectrum) void spectrumLevels.value;
           }}
         />
         {amounts.map((a, b) => (

@@ -20,9 +20,11 @@ export interface EngineDef {
 export interface EngineStripProps extends EnginePanelProps {
   engines: EngineDef[];
   columns: number;
+  /** The band split also shows the live spectrum. */
+  spectrum?: boolean;
 }
 
-export function EngineStrip({ module, engines, columns }: EngineStripProps) {
+export function EngineStrip({ module, engines, columns, spectrum = false }: EngineStripProps) {
   const engine = useMemo(() => choice(`${module}engine`), [module]);
   const current = engines[Math.min(engines.length - 1, engine.index.value)] ?? engines[0];
   if (!current) return null;
@@ -33,7 +35,7 @@ export function EngineStrip({ module, engines, columns }: EngineStripProps) {
       <section class="engine" aria-label="Engine controls" key={current.prefix}>
         <Panel module={module} />
       </section>
-      <BandSplit key={`band-${current.prefix}`} prefix={`${module}${current.prefix}`} />
+      <BandSplit key={`band-${current.prefix}`} prefix={`${module}${current.prefix}`} spectrum={spectrum} />
       <MainControls module={module} />
     </>
   );

@@ -1,0 +1,59 @@
+#include "editor/KestruneTalvikWebEditor.h"
+
+#include "KestruneBuildSettings.h"
+#include "KestruneTalvikProcessor.h"
+#include "shared/services/editor/EmbeddedPage.h"
+
+namespace qel::talvik
+{
+namespace
+{
+    constexpr int tickMilliseconds = 22;
+
+    plugin::webface::WebEditorSettings talvikEditorSettings()
+    {
+        plugin::webface::WebEditorSettings settings;
+        settings.defaultWidth = KestruneTalvikWebEditor::designWidth;
+        settings.defaultHeight = KestruneTalvikWebEditor::designHeight;
+        settings.timerPeriodMs = tickMilliseconds;
+        settings.devPageUrl = kestrune::build::developmentPageAddress;
+        settings.factorySourceFolder = kestrune::build::factoryPresetSourceFolder;
+        settings.page = plugin::webface::embeddedPage();
+        return settings;
+    }
+} // namespace
+
+KestruneTalvikWebEditor::KestruneTalvikWebEditor (KestruneTalvikProcessor& p)
+    : WebEditor (p, talvikEditorSettings())
+    , feed (p)
+{
+    openPage();
+}
+
+KestruneTalvikWebEditor::~KestruneTalvikWebEditor()
+{
+    // The page goes before the feed, whose header tools then switch the processor's captures off.
+    closePage();
+}
+
+juce::String KestruneTalvikWebEditor::formatKnobValue (const juce::String& parameterId) const
+{
+    return feed.knobText (parameterId);
+}
+
+KestruneTalvikWebEditor::Options KestruneTalvikWebEditor::addHeaderTools (Options options)
+{
+    return feed.addHeaderTools (std::move (options));
+}
+
+KestruneTalvikWebEditor::Options KestruneTalvikWebEditor::addNatives (Options options)
+{
+    return withKnobTexts (feed.addNatives (std::move (options)));
+}
+
+void KestruneTalvikWebEditor::tick()
+{
+    feed.tick ([this] (const juce::Identifier& event, const juce::var& payload) { emit (event, payload); },
+               isShowing());
+}
+} // namespace qel::talvik

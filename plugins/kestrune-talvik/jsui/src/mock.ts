@@ -1,0 +1,335 @@
+/** The development stand-in for Kestrune Talvik's plug-in side: every parameter in the plug-in's order. */
+import {
+  installMockBridge,
+  mockBandSplit,
+  mockText,
+  percent,
+  type MockEmitter,
+  type MockParameter,
+} from "@kestrune/jsui/mock/mockBridge";
+import { chainOrderName } from "./chainOrder";
+
+const divisions = [
+  "1/1.",
+  "1/1",
+  "1/2.",
+  "1/1T",
+  "1/2",
+  "1/4.",
+  "1/2T",
+  "1/4",
+  "1/8.",
+  "1/4T",
+  "1/8",
+  "1/16.",
+  "1/8T",
+  "1/16",
+  "1/32",
+];
+
+const toggle = (id: string, name: string, initial = 0): MockParameter => ({
+  id,
+  name,
+  kind: "toggle",
+  initial,
+});
+const pick = (id: string, name: string, choices: string[], initial = 0): MockParameter => ({
+  id,
+  name,
+  kind: "choice",
+  initial,
+  choices,
+});
+const db = (id: string, name: string, start: number, end: number, initial = 0): MockParameter => ({
+  id,
+  name,
+  kind: "slider",
+  start,
+  end,
+  interval: 0.1,
+  initial,
+  text: mockText.decibels,
+});
+const bipolar = (id: string, name: string): MockParameter => ({
+  id,
+  name,
+  kind: "slider",
+  start: -100,
+  end: 100,
+  interval: 0.1,
+  initial: 0,
+  text: mockText.signedPercent,
+});
+const hertz = (id: string, name: string, start: number, end: number, centre: number, initial: number) =>
+  ({ id, name, kind: "slider", start, end, centre, initial, text: mockText.hertz }) satisfies MockParameter;
+const position = (id: string, name: string, initial: number, text: (v: number) => string): MockParameter => ({
+  id,
+  name,
+  kind: "slider",
+  initial,
+  text,
+});
+const ms = (id: string, name: string, start: number, end: number, centre: number, initial: number) =>
+  ({ id, name, kind: "slider", start, end, centre, initial, text: mockText.ms }) satisfies MockParameter;
+
+const bandTypes = [
+  "Low Cut 48",
+  "Low Cut 12",
+  "Low Shelf",
+  "Bell",
+  "Notch",
+  "High Shelf",
+  "High Cut 12",
+  "High Cut 48",
+];
+const bandDefaults: [number, number, number][] = [
+  [0, 40, 0],
+  [2, 100, 1],
+  [3, 250, 1],
+  [3, 600, 1],
+  [3, 1500, 1],
+  [3, 3500, 1],
+  [5, 8000, 1],
+  [7, 16000, 0],
+];
+
+const parameters: MockParameter[] = [
+  db("ingain", "Input", -24, 12),
+  db("outgain", "Output", -24, 12),
+  toggle("on", "On", 1),
+  toggle("gln.on", "Glitchen On", 1),
+  pick("gln.engine", "Glitchen Engine", ["Ring Mod", "Crasher", "Rust", "Drive", "Comp"]),
+  db("gln.level", "Glitchen Level", -12, 12),
+  percent("gln.mix", "Glitchen Mix", 50),
+  percent("gln.crush.bits", "Glitchen Crasher Bits", 35),
+  percent("gln.crush.rate", "Glitchen Crasher Rate", 30),
+  percent("gln.crush.lp", "Glitchen Crasher Filter", 45),
+  percent("gln.crush.jitter", "Glitchen Crasher Jitter", 0),
+  percent("gln.ring.freq", "Glitchen Ring Freq", 40),
+  percent("gln.ring.tweak", "Glitchen Ring Tweak", 0),
+  percent("gln.ring.lp", "Glitchen Ring High Cut", 60),
+  bipolar("gln.ring.rect", "Glitchen Ring Rectify"),
+  pick("gln.ring.mode", "Glitchen Ring Mode", ["Wobble", "Octave"]),
+  percent("gln.rust.grind", "Glitchen Rust Grind", 50),
+  pick("gln.rust.mode", "Glitchen Rust Mode", ["Oxide", "Contact"]),
+  percent("gln.amp.drive", "Glitchen Drive Gain", 35),
+  percent("gln.amp.mids", "Glitchen Drive Mids", 0),
+  percent("gln.amp.bit", "Glitchen Drive Bit", 50),
+  bipolar("gln.amp.tone", "Glitchen Drive Tone"),
+  toggle("mod.on", "Modulation On", 1),
+  pick("mod.engine", "Modulation Engine", ["Tape", "Tremolo", "Chorus", "Phaser", "Filter", "Pitch"], 1),
+  db("mod.level", "Modulation Level", -12, 12),
+  percent("mod.mix", "Modulation Mix", 40),
+  percent("mod.tape.sat", "Modulation Tape Saturation", 35),
+  percent("mod.tape.flutter", "Modulation Tape Flutter", 25),
+  percent("mod.tape.wear", "Modulation Tape Wear", 30),
+  percent("mod.tape.noise", "Modulation Tape Noise", 0),
+  toggle("mod.tape.stereo", "Modulation Tape Stereo", 1),
+  percent("mod.trem.amount", "Modulation Tremolo Amount", 50),
+  position(
+    "mod.trem.rate",
+    "Modulation Tremolo Rate",
+    0.5,
+    (v) => `${Math.round(2000 * Math.pow(0.005, v))} ms`,
+  ),
+  toggle("mod.trem.sync", "Modulation Tremolo Sync"),
+  percent("mod.trem.shape", "Modulation Tremolo Shape", 50),
+  percent("mod.trem.tube", "Modulation Tremolo Tube", 0),
+  { ...hertz("mod.chorus.rate", "Modulation Chorus Rate", 0.05, 8, 1, 0.6), text: mockText.rate },
+  percent("mod.chorus.depth", "Modulation Chorus Depth", 45),
+  {
+    id: "mod.chorus.phase",
+    name: "Modulation Chorus Phase",
+    kind: "slider",
+    start: 0,
+    end: 180,
+    interval: 1,
+    initial: 110,
+    text: mockText.degrees,
+  },
+  { ...hertz("mod.phase.rate", "Modulation Phaser Rate", 0.03, 8, 1, 0.35), text: mockText.rate },
+  percent("mod.phase.depth", "Modulation Phaser Depth", 75),
+  percent("mod.filter.freq", "Modulation Filter Freq", 48.7),
+  percent("mod.filter.q", "Modulation Filter Q", 58),
+  percent("mod.filter.range", "Modulation Filter Range", 61),
+  position("mod.filter.time", "Modulation Filter Time", 0.5, (v) => divisions[Math.round(v * 14)] ?? ""),
+  toggle("mod.filter.sync", "Modulation Filter Sync"),
+  pick("mod.filter.wave", "Modulation Filter Wave", ["Triangle", "Ramp", "Square"]),
+  toggle("mod.filter.stereo", "Modulation Filter Stereo"),
+  toggle("dly.on", "Delay On", 1),
+  position("dly.ltime", "Delay Left Time", 5 / 14, (v) => divisions[14 - Math.round(v * 14)] ?? ""),
+  position("dly.rtime", "Delay Right Time", 5 / 14, (v) => divisions[14 - Math.round(v * 14)] ?? ""),
+  toggle("dly.sync", "Delay Sync L/R", 1),
+  toggle("dly.timeunit", "Delay Time Unit"),
+  pick("dly.dtype", "Delay Type", ["Normal", "Wide", "Ping Pong"]),
+  percent("dly.fb", "Delay Feedback", 35),
+  db("dly.level", "Delay Level", -12, 12),
+  percent("dly.mix", "Delay Mix", 35),
+  percent("dly.tape", "Delay Wear", 0),
+  percent("dly.flutter", "Delay Flutter", 0),
+  percent("dly.mod", "Delay Drift", 0),
+  percent("dly.phaser", "Delay Phaser", 0),
+  hertz("dly.locut", "Delay Low Cut", 20, 1200, 120, 20),
+  hertz("dly.hicut", "Delay High Cut", 1200, 20000, 4000, 20000),
+  toggle("rev.on", "Reverb On", 1),
+  pick("rev.engine", "Reverb Engine", ["Spring", "Shimmer", "Studio", "Simple"], 2),
+  db("rev.level", "Reverb Level", -12, 12),
+  percent("rev.mix", "Reverb Mix", 30),
+  percent("rev.space.decay", "Reverb Shimmer Decay", 60),
+  pick("rev.space.octave", "Reverb Shimmer Octave", ["-1 Oct", "0", "+1 Oct"], 2),
+  hertz("rev.space.locut", "Reverb Shimmer Low Cut", 20, 1000, 150, 100),
+  hertz("rev.space.hicut", "Reverb Shimmer High Cut", 1000, 20000, 5000, 9000),
+  percent("rev.space.damping", "Reverb Shimmer Damping", 40),
+  percent("rev.spring.decay", "Reverb Spring Decay", 50),
+  percent("rev.spring.tension", "Reverb Spring Tension", 50),
+  hertz("rev.spring.locut", "Reverb Spring Low Cut", 20, 1000, 150, 100),
+  hertz("rev.spring.hicut", "Reverb Spring High Cut", 1000, 20000, 5000, 6000),
+  pick(
+    "chain.order",
+    "Chain Order",
+    Array.from({ length: 24 }, (_, i) => chainOrderName(i)),
+  ),
+  percent("rev.studio.decay", "Reverb Studio Decay", 50),
+  percent("rev.studio.size", "Reverb Studio Size", 50),
+  ms("rev.studio.predelay", "Reverb Studio Pre-delay", 0, 250, 40, 10),
+  percent("rev.studio.damping", "Reverb Studio Damping", 40),
+  hertz("rev.studio.locut", "Reverb Studio Low Cut", 20, 1000, 150, 60),
+  hertz("rev.studio.hicut", "Reverb Studio High Cut", 1000, 20000, 5000, 12000),
+  bipolar("gln.tone", "Glitchen Tone"),
+  bipolar("mod.tone", "Modulation Tone"),
+  bipolar("rev.tone", "Reverb Tone"),
+  percent("rev.simple.amount", "Reverb Simple Amount", 50),
+  { ...ms("mod.trem.attack", "Modulation Tremolo Attack", 0, 4, 0.5, 0), text: mockText.seconds },
+  toggle("eq.on", "EQ On", 1),
+  pick("eq.mode", "EQ Mode", ["Simple", "Advanced"]),
+  db("eq.low", "EQ Low", -15, 15),
+  db("eq.mid", "EQ Mid", -15, 15),
+  db("eq.high", "EQ High", -15, 15),
+  ...bandDefaults.flatMap(([type, freq, on], i): MockParameter[] => [
+    toggle(`eq.b${i + 1}.on`, `EQ ${i + 1} On`, on),
+    pick(`eq.b${i + 1}.type`, `EQ ${i + 1} Type`, bandTypes, type),
+    hertz(`eq.b${i + 1}.freq`, `EQ ${i + 1} Freq`, 20, 20000, 632, freq),
+    db(`eq.b${i + 1}.gain`, `EQ ${i + 1} Gain`, -15, 15),
+    {
+      id: `eq.b${i + 1}.q`,
+      name: `EQ ${i + 1} Q`,
+      kind: "slider",
+      start: 0.1,
+      end: 18,
+      centre: 1,
+      interval: 0.01,
+      initial: 0.71,
+      text: (v) => v.toFixed(2),
+    },
+  ]),
+  { ...db("gln.cmp.sensitivity", "Glitchen Comp Sensitivity", 0, 60, 20) },
+  {
+    id: "gln.cmp.ratio",
+    name: "Glitchen Comp Ratio",
+    kind: "slider",
+    start: 0,
+    end: 9,
+    interval: 1,
+    initial: 4,
+    text: (v) => `${[1, 1.5, 2, 3, 4, 6, 8, 10, 20, 100][Math.round(v)]}:1`,
+  },
+  ms("gln.cmp.attack", "Glitchen Comp Attack", 0.01, 900, 6, 2),
+  ms("gln.cmp.release", "Glitchen Comp Release", 1, 2000, 20, 50),
+  db("gln.cmp.gain", "Glitchen Comp Makeup", -12, 36),
+  toggle("gln.cmp.scfilter", "Glitchen Comp SC Filter"),
+  toggle("gln.cmp.automakeup", "Glitchen Comp Auto Makeup"),
+  { ...db("mod.pitch.high", "Modulation Pitch High", -24, 24, -12), text: mockText.semitones },
+  { ...db("mod.pitch.low", "Modulation Pitch Low", -24, 24, -12), text: mockText.semitones },
+  toggle("mod.pitch.link", "Modulation Pitch Link", 1),
+  pick(
+    "mod.pitch.wave",
+    "Modulation Pitch Wave",
+    Array.from({ length: 24 }, (_, k) => `Wave ${k + 1}`),
+  ),
+  pick("mod.pitch.rate", "Modulation Pitch Rate", divisions),
+  ...mockBandSplit([
+    ["gln.ring.", "Ring Mod"],
+    ["gln.crush.", "Crasher"],
+    ["gln.rust.", "Rust"],
+    ["gln.amp.", "Drive"],
+    ["gln.cmp.", "Comp"],
+    ["mod.tape.", "Tape"],
+    ["mod.trem.", "Tremolo"],
+    ["mod.chorus.", "Chorus"],
+    ["mod.phase.", "Phaser"],
+    ["mod.filter.", "Filter"],
+    ["mod.pitch.", "Pitch"],
+    ["rev.spring.", "Spring"],
+    ["rev.space.", "Shimmer"],
+    ["rev.studio.", "Studio"],
+    ["rev.simple.", "Simple"],
+  ]),
+  pick("eq.pos", "EQ Position", ["Pre", "Post"]),
+  toggle("rev.spring.amp", "Reverb Spring Amp"),
+];
+
+const categories = ["Ambient", "Experimental", "Lo-Fi", "Rhythmic", "Studio", "Vintage"];
+const factoryPresets = [
+  "Chorus",
+  "Delay and Reverb",
+  "Init",
+  ...categories.flatMap((c) => ["Drift", "Glass", "Low Sun"].map((n) => `${c} - ${n}`)),
+];
+
+export function installMock(): void {
+  let beat = 0;
+  let strikes = 0;
+  // The natives answer later, once the bridge is there.
+  let bridge: MockEmitter | undefined;
+  const plain = (id: string) => bridge?.plain(id) ?? 0;
+  bridge = installMockBridge({
+    product: "Kestrune Talvik",
+    slug: "talvik",
+    parameters,
+    factoryPresets,
+    natives: {
+      getDelayTimesMs: () => {
+        const time = (id: string) => {
+          const v = plain(id);
+          return plain("dly.timeunit") > 0.5
+            ? 62.5 * Math.pow(48, v)
+            : (60000 / 120) * 4 * Math.pow(0.5, Math.round((1 - v) * 14) / 2);
+        };
+        const left = time("dly.ltime");
+        return [left, plain("dly.sync") > 0.5 ? left : time("dly.rtime")];
+      },
+      tunerSetOpen: (args) => ({ open: Boolean(args[0]), mute: false }),
+      tunerSetMute: (args) => ({ open: true, mute: Boolean(args[0]) }),
+      eqSpectrumSetOpen: (args) => Boolean(args[0]),
+    },
+    tick: (emitter, seconds) => {
+      beat = (beat + 0.022 * 2) % 1;
+      if (beat < 0.044) strikes += 1;
+      emitter.emit("delayMeter", { level: 0.2 + 0.7 * Math.exp(-beat * 6), strikes, bpm: 120 });
+      emitter.emit("filterMod", { modL: Math.sin(seconds * 2), modR: Math.cos(seconds * 2) });
+      emitter.emit("pitchMod", { semitones: -6 + 6 * Math.sin(seconds), phase: (seconds / 2) % 1 });
+      emitter.emit("tuner", {
+        signal: true,
+        holding: false,
+        note: "A",
+        octave: 4,
+        cents: 6 * Math.sin(seconds * 3),
+        hz: 440,
+        mute: false,
+      });
+      emitter.emit("eqSpectrum", {
+        db: Array.from({ length: 160 }, (_, k) => -30 - k * 0.25 + 6 * Math.sin(k / 9 + seconds * 4)),
+      });
+      if (Math.round(emitter.plain("gln.engine")) === 4) {
+        const thr = -emitter.plain("gln.cmp.sensitivity");
+        const pts: number[] = [];
+        for (let i = 0; i < 4; i++) {
+          const input = 0.05 + 0.7 * Math.exp(-beat * 7) + 0.05 * Math.random();
+          const over = Math.max(0, 20 * Math.log10(input) - thr);
+          pts.push(input, input * Math.pow(10, (-over * 0.75) / 20), -over * 0.75);
+        }
+        emitter.emit("compMeter", { pts, period: 0.005, thr });
+      }
+    },
+  });
+}
