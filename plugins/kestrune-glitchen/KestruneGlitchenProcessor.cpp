@@ -2,7 +2,7 @@
 
 #include "FactoryPresetData.h"
 #include "KestruneGlitchenWebEditor.h"
-#include "shared/single-engine/EmbeddedPresets.h"
+#include "shared/services/presets/FactoryPresetTable.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "FactoryPresetData.h"
 #include "KestruneModulationWebEditor.h"
-#include "shared/single-engine/EmbeddedPresets.h"
+#include "shared/services/presets/FactoryPresetTable.h"
 
 #include <algorithm>
 #include <cmath>

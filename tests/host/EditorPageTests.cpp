@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <signal.h>
-#include <unistd.h>
 #include <vector>
 
 namespace kestrune::test
@@ -19,15 +17,6 @@ namespace
     juce::File editorFixtureBundle()
     {
         return juce::File (KESTRUNE_EDITOR_FIXTURE);
-    }
-
-    juce::File findProgram (const juce::String& name)
-    {
-        for (const auto& folder :
-             juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
-            if (const auto candidate = juce::File (folder).getChildFile (name); candidate.existsAsFile())
-                return candidate;
-        return {};
     }
 
     /** The report of one run: each line is "<what> <value>". */
@@ -49,43 +38,6 @@ namespace
     juce::String describe (const PageRun& run)
     {
         return "report:\n" + run.lines.joinIntoString ("\n") + "\nhost output:\n" + run.process.output;
-    }
-
-    /** The processes whose environment holds this HOME: everything a run started, down to the browser's own. */
-    std::vector<int> processesWithHome (const juce::String& home)
-    {
-        const auto marker = "HOME=" + home;
-        std::vector<int> found;
-        for (const auto& entry :
-             juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
-        {
-            const int pid = entry.getFile().getFileName().getIntValue();
-            if (pid <= 0 || pid == static_cast<int> (getpid()))
-                continue;
-            juce::MemoryBlock environment;
-            if (! entry.getFile().getChildFile ("environ").loadFileAsData (environment))
-                continue;
-            for (const auto& variable :
-                 juce::StringArray::fromTokens (environment.toString().replaceCharacter ('\0', '\n'), "\n", ""))
-                if (variable == marker)
-                    found.push_back (pid);
-        }
-        return found;
-    }
-
-    /** Waits for the processes of a run to end; ends those still there after the grace time, and answers them. */
-    std::vector<int> reapProcessesWithHome (const juce::String& home)
-    {
-        constexpr int graceMilliseconds = 10000, pollMilliseconds = 100;
-        auto left = processesWithHome (home);
-        for (int waited = 0; ! left.empty() && waited < graceMilliseconds; waited += pollMilliseconds)
-        {
-            juce::Thread::sleep (pollMilliseconds);
-            left = processesWithHome (home);
-        }
-        for (const int pid : left)
-            kill (pid, SIGKILL);
-        return left;
     }
 
     PageRun runPage (const ScratchFolder& home, const juce::String& phase, const juce::File& restoreFrom = {})

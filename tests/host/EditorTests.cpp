@@ -10,15 +10,6 @@ namespace kestrune::test
 namespace
 {
     constexpr int noDisplay = 3;
-
-    juce::File findProgram (const juce::String& name)
-    {
-        for (const auto& folder :
-             juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
-            if (const auto candidate = juce::File (folder).getChildFile (name); candidate.existsAsFile())
-                return candidate;
-        return {};
-    }
 } // namespace
 
 TEST (HostEditor, WithoutADisplayItFailsAtOnceWithAMessage)

@@ -5,24 +5,6 @@
 
 namespace kestrune::test
 {
-ProcessResult runProcess (const juce::StringArray& commandLine, int timeoutMilliseconds)
-{
-    juce::ChildProcess process;
-    ProcessResult result;
-    if (! process.start (commandLine, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-    {
-        result.output = "could not start " + commandLine[0];
-        return result;
-    }
-    result.output = process.readAllProcessOutput();
-    result.finished = process.waitForProcessToFinish (timeoutMilliseconds);
-    if (result.finished)
-        result.exitCode = static_cast<int> (process.getExitCode());
-    else
-        process.kill();
-    return result;
-}
-
 ProcessResult runHost (const juce::StringArray& arguments, int timeoutMilliseconds)
 {
     juce::StringArray commandLine{hostProgram().getFullPathName()};
@@ -38,18 +20,6 @@ juce::File hostProgram()
 juce::File fixtureBundle()
 {
     return juce::File (KESTRUNE_HOST_FIXTURE);
-}
-
-ScratchFolder::ScratchFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getChildFile ("kestrune-host-test-" + juce::Uuid().toString()))
-{
-    folder.createDirectory();
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    folder.deleteRecursively();
 }
 
 void writeWav (const juce::File& file, const WavContent& content)

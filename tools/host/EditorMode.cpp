@@ -1,5 +1,6 @@
 #include "EditorMode.h"
 
+#include "EditorTimers.h"
 #include "LivePlayback.h"
 #include "X11Display.h"
 
@@ -77,10 +78,26 @@ namespace
         juce::Component& editor;
         const juce::File file;
     };
+
+    /** The plug-in's whole state as the host keeps it, which --preset reads back. */
+    bool saveState (juce::AudioPluginInstance& plugin, const juce::File& file)
+    {
+        juce::MemoryBlock state;
+        plugin.getStateInformation (state);
+        if (state.isEmpty() || ! file.getParentDirectory().createDirectory() ||
+            ! file.replaceWithData (state.getData(), state.getSize()))
+        {
+            std::cerr << "kestrune-host: could not save the state to " << file.getFullPathName() << '\n';
+            return false;
+        }
+        return true;
+    }
 } // namespace
 
-ExitCode runEditor (juce::AudioPluginInstance& plugin, SignalSource& source, const HostOptions& options)
+ExitCode runEditor (juce::AudioPluginInstance& plugin, SignalSource& source, const HostOptions& options,
+                    const Parameters& parameters)
 {
+    const auto creationMilliseconds = juce::Time::getMillisecondCounterHiRes();
     auto* editor = plugin.createEditorIfNeeded();
     if (editor == nullptr)
     {
@@ -95,6 +112,11 @@ ExitCode runEditor (juce::AudioPluginInstance& plugin, SignalSource& source, con
     std::unique_ptr<Screenshot> screenshot;
     if (options.screenshot != juce::File())
         screenshot = std::make_unique<Screenshot> (*editor, options.screenshot, options.screenshotDelaySeconds);
+    std::unique_ptr<PaintWatch> paintWatch;
+    if (options.paintTime)
+        paintWatch = std::make_unique<PaintWatch> (*editor, creationMilliseconds);
+    auto automation = std::make_unique<EditorAutomation> (parameters, options.automation);
+    auto closeOnSignal = std::make_unique<CloseOnSignal>();
 
     juce::MessageManager::getInstance()->runDispatchLoop();
 
@@ -103,9 +125,15 @@ ExitCode runEditor (juce::AudioPluginInstance& plugin, SignalSource& source, con
         std::cerr << "kestrune-host: no screenshot was written\n";
 
     // The editor goes before the playback stops, and long before the plug-in is deleted.
+    closeOnSignal.reset();
+    automation.reset();
+    paintWatch.reset();
     screenshot.reset();
     window.reset();
     playback.stop();
+
+    if (options.savedState != juce::File() && ! saveState (plugin, options.savedState))
+        return ExitCode::failure;
     return result;
 }
 } // namespace kestrune::host

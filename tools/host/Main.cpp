@@ -5,6 +5,7 @@
 #include "HostError.h"
 #include "OfflineRender.h"
 #include "Options.h"
+#include "ParameterLog.h"
 #include "Parameters.h"
 #include "PluginLoader.h"
 #include "PluginState.h"
@@ -61,6 +62,9 @@ namespace
         }
         if (options.listParameters)
             parameters.list (std::cout);
+        std::unique_ptr<ParameterLog> parameterLog;
+        if (options.parameterLog != juce::File())
+            parameterLog = std::make_unique<ParameterLog> (*plugin, parameters, options.parameterLog);
 
         if (options.render)
         {
@@ -75,7 +79,7 @@ namespace
         if (options.editor)
         {
             const auto source = editorSource (options, std::move (recording));
-            return runEditor (*plugin, *source, options);
+            return runEditor (*plugin, *source, options, parameters);
         }
         return ExitCode::ok;
     }

@@ -60,7 +60,11 @@ namespace
 
         ParameterSetting settingOf (const juce::String& option, bool normalised)
         {
-            const auto text = valueOf (option);
+            return settingFrom (option, valueOf (option), normalised);
+        }
+
+        static ParameterSetting settingFrom (const juce::String& option, const juce::String& text, bool normalised)
+        {
             const auto identifier = text.upToFirstOccurrenceOf ("=", false, false).trim();
             const auto value = text.fromFirstOccurrenceOf ("=", false, false).trim();
             if (! text.containsChar ('=') || identifier.isEmpty() || value.isEmpty())
@@ -72,6 +76,16 @@ namespace
                     throw badArguments (option + " takes a value from 0 to 1, not '" + value + "'");
             }
             return {identifier, value, normalised};
+        }
+
+        TimedSetting timedSettingOf (const juce::String& option)
+        {
+            const auto text = valueOf (option);
+            const auto at = text.lastIndexOfChar ('@');
+            const auto seconds = parseNumber (text.substring (at + 1).trim());
+            if (at < 0 || ! seconds || *seconds < 0)
+                throw badArguments (option + " takes ID=VALUE@SECONDS, not '" + text + "'");
+            return {settingFrom (option, text.substring (0, at), false), *seconds};
         }
 
     private:
@@ -95,6 +109,8 @@ namespace
             throw badArguments ("--noise belongs to a render");
         if (o.screenshot != juce::File() && ! o.editor)
             throw badArguments ("--screenshot needs --editor");
+        if (! o.editor && (! o.automation.empty() || o.savedState != juce::File() || o.paintTime))
+            throw badArguments ("--automate, --save-state and --paint-time need --editor");
     }
 } // namespace
 
@@ -114,6 +130,8 @@ HostOptions parseOptions (const juce::StringArray& arguments)
             o.listParameters = true;
         else if (a == "--set" || a == "--set-normalised")
             o.settings.push_back (reader.settingOf (a, a == "--set-normalised"));
+        else if (a == "--log-parameters")
+            o.parameterLog = reader.fileOf (a);
         else if (a == "--preset")
             o.preset = reader.fileOf (a);
         else if (a == "--render")
@@ -165,6 +183,12 @@ HostOptions parseOptions (const juce::StringArray& arguments)
         }
         else if (a == "--screenshot")
             o.screenshot = reader.fileOf (a);
+        else if (a == "--automate")
+            o.automation.push_back (reader.timedSettingOf (a));
+        else if (a == "--save-state")
+            o.savedState = reader.fileOf (a);
+        else if (a == "--paint-time")
+            o.paintTime = true;
         else if (a == "--after")
         {
             o.screenshotDelaySeconds = reader.numberOf (a, 0, 3600);
@@ -198,6 +222,7 @@ Plug-in state
   --set-normalised ID=VALUE set a parameter to a normalised value from 0 to 1
                             ID is the parameter's identifier, its host number or its name
   --list-parameters         print id, name, default and current value of every parameter
+  --log-parameters FILE     write every parameter change and gesture the plug-in reports, with its time
 
 Rendering
   --render [IN.wav] OUT.wav play IN.wav (or --seconds of silence) through the plug-in into OUT.wav
@@ -217,6 +242,12 @@ Editor
                             window closes
   --screenshot FILE.png     take a picture of the editor, write it and quit
   --after SECONDS           when to take it (default 1)
+  --automate ID=VALUE@SECONDS
+                            set a parameter that many seconds after the editor opened, as automation would
+  --save-state FILE         write the plug-in's whole state when the editor closes (--preset reads it)
+  --paint-time              print the milliseconds from creating the editor until its page shows, and quit
+
+In editor mode SIGTERM and SIGINT close the editor as its window's close button does.
 
 Exit codes: 0 done, 1 failure (bundle, plug-in or file), 2 bad arguments, 3 no display for --editor.
 )";

@@ -15,6 +15,13 @@ struct ParameterSetting
     bool normalised = false;
 };
 
+/** One `--automate`: a setting that the host applies while the editor is open, as automation would. */
+struct TimedSetting
+{
+    ParameterSetting setting;
+    double seconds = 0; // after the editor opened
+};
+
 /** What the command line asks for. Files are as given, not yet checked for existence. */
 struct HostOptions
 {
@@ -28,6 +35,7 @@ struct HostOptions
     juce::File preset;                      // none when it is the default File
     std::vector<ParameterSetting> settings; // applied in command-line order, after the preset
     bool listParameters = false;
+    juce::File parameterLog; // every change and gesture the plug-in reports; none when default
 
     bool render = false;
     juce::File input;      // a WAV to play through the plug-in; none when default
@@ -44,6 +52,9 @@ struct HostOptions
     bool editor = false;
     juce::File screenshot;
     double screenshotDelaySeconds = defaultScreenshotDelaySeconds;
+    std::vector<TimedSetting> automation; // in command-line order
+    juce::File savedState;                // the plug-in's whole state, written when the editor closes
+    bool paintTime = false;
 };
 
 /** Reads the arguments (without the program name). Throws a HostError with ExitCode::badArguments, whose message

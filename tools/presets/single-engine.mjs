@@ -10,9 +10,10 @@
 //   node tools/presets/single-engine.mjs --check  only compares them; exits 1 and names each file that differs,
 //                                                 is missing, or has no row in its source
 
-import { readFileSync, writeFileSync, readdirSync, mkdirSync, existsSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { presetText, syncFolder } from "./preset-files.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "..", "..");
@@ -32,18 +33,6 @@ function presetValues(source, [name, engine, mix, tone, level, changes]) {
   return values;
 }
 
-function presetText(values) {
-  const rows = Object.entries(values).map(([id, value]) => `  <PARAM id="${id}" value="${value}"/>`);
-  return [
-    '<?xml version="1.0" encoding="UTF-8"?>',
-    "",
-    '<PARAMETERS stateVersion="1">',
-    ...rows,
-    "</PARAMETERS>",
-    "",
-  ].join("\n");
-}
-
 const check = process.argv.includes("--check");
 const problems = [];
 
@@ -51,23 +40,10 @@ for (const sourceName of sources) {
   const source = JSON.parse(readFileSync(join(here, sourceName), "utf8"));
   const folder = join(root, "plugins", source.product, "presets");
   const expected = new Map(
-    source.presets.map((row) => [`${row[0]}.xml`, presetText(presetValues(source, row))]),
+    source.presets.map((row) => [`${row[0]}.xml`, presetText(Object.entries(presetValues(source, row)))]),
   );
 
-  if (!check) mkdirSync(folder, { recursive: true });
-  for (const [file, text] of expected) {
-    const path = join(folder, file);
-    if (check) {
-      if (!existsSync(path)) problems.push(`${source.product}: ${file} is missing`);
-      else if (readFileSync(path, "utf8") !== text)
-        problems.push(`${source.product}: ${file} differs from ${sourceName}`);
-    } else if (!existsSync(path) || readFileSync(path, "utf8") !== text) {
-      writeFileSync(path, text);
-    }
-  }
-  const present = existsSync(folder) ? readdirSync(folder).filter((f) => f.endsWith(".xml")) : [];
-  for (const file of present)
-    if (!expected.has(file)) problems.push(`${source.product}: ${file} has no row in ${sourceName}`);
+  problems.push(...syncFolder({ folder, expected, check, label: source.product, sourceName }));
 }
 
 for (const problem of problems) console.error(problem);

@@ -7,22 +7,15 @@
 #define KESTRUNE_PASQUIN_HAS_PRESETS 0
 #endif
 
-#include <algorithm>
-#include <cstring>
-#include <vector>
-
 namespace
 {
 /** The embedded presets in the byte order of their file names, as the preset list shows them. */
 qel::plugin::FactoryPresetTable pasquinFactoryPresets()
 {
 #if KESTRUNE_PASQUIN_HAS_PRESETS
-    std::vector<const char*> names (FactoryPresetData::originalFilenames,
-                                    FactoryPresetData::originalFilenames + FactoryPresetData::namedResourceListSize);
-    std::sort (names.begin(), names.end(), [] (const char* a, const char* b) { return std::strcmp (a, b) < 0; });
-    return qel::plugin::factoryPresetTable (
-        names, {FactoryPresetData::namedResourceList, FactoryPresetData::originalFilenames,
-                FactoryPresetData::namedResourceListSize, FactoryPresetData::getNamedResource});
+    return qel::plugin::presetsByFileName ({FactoryPresetData::namedResourceList, FactoryPresetData::originalFilenames,
+                                            FactoryPresetData::namedResourceListSize,
+                                            FactoryPresetData::getNamedResource});
 #else
     return {};
 #endif

@@ -1,6 +1,8 @@
 #include "FactoryPresetTable.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace qel::plugin
 {
@@ -22,5 +24,13 @@ FactoryPresetTable factoryPresetTable (std::span<const char* const> fileNamesInO
         table.resourceNames.push_back (resource);
     }
     return table;
+}
+
+FactoryPresetTable presetsByFileName (const EmbeddedPresetData& embedded)
+{
+    std::vector<const char*> fileNames (embedded.originalFileNames, embedded.originalFileNames + embedded.count);
+    std::sort (fileNames.begin(), fileNames.end(),
+               [] (const char* a, const char* b) { return std::strcmp (a, b) < 0; });
+    return factoryPresetTable (fileNames, embedded);
 }
 } // namespace qel::plugin

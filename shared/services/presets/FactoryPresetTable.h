@@ -45,4 +45,7 @@ struct EmbeddedPresetData
     with no resource, so that preset reads as missing. */
 [[nodiscard]] FactoryPresetTable factoryPresetTable (std::span<const char* const> fileNamesInOrder,
                                                      const EmbeddedPresetData& embedded);
+/** The table of a product's embedded presets in the byte order of their file names ("Arp Steps.xml" before
+    "Init.xml"), which is the order in which the presets are listed. */
+[[nodiscard]] FactoryPresetTable presetsByFileName (const EmbeddedPresetData& embedded);
 } // namespace qel::plugin

@@ -6,10 +6,14 @@ namespace
 {
 TEST (TalvikFactoryPresets, ResourcesAreFoundByTheirResourceNameOnly)
 {
+    // 224 presets by the byte order of their file names: the categories, with the uncategorised ones among them.
     const auto table = qel::talvik::talvikFactoryPresets();
-    ASSERT_EQ (table.count, 1);
-    EXPECT_STREQ (table.fileNames[0], "Init.xml");
-    EXPECT_STREQ (table.resourceNames[0], "Init_xml");
+    ASSERT_EQ (table.count, 224);
+    EXPECT_STREQ (table.fileNames[0], "Ambient - Aurora Choir.xml");
+    EXPECT_STREQ (table.resourceNames[0], "Ambient__Aurora_Choir_xml");
+    EXPECT_STREQ (table.fileNames[85], "Init.xml");
+    EXPECT_STREQ (table.resourceNames[85], "Init_xml");
+    EXPECT_STREQ (table.fileNames[223], "Vintage - Western Twang.xml");
 
     int size = -1;
     const char* data = table.getNamedResource ("Init_xml", size);

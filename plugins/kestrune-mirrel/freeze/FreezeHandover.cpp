@@ -1,0 +1,102 @@
+#include "plugins/kestrune-mirrel/freeze/FreezeHandover.h"
+
+#include "plugins/kestrune-mirrel/grains/GrainEngine.h"
+
+#include <cmath>
+#include <thread>
+
+namespace qel::mirrel
+{
+void sizeFreezeSnapshot (FreezeLoop& snapshot, const GrainEngine& engine)
+{
+    snapshot.spawns.reserve (GrainEngine::spawnHistoryLength);
+    snapshot.buffer.reserve (static_cast<size_t> (engine.ringLength()));
+    snapshot.envelope.reserve (static_cast<size_t> (engine.blockCount()));
+    snapshot.classes.reserve (static_cast<size_t> (engine.blockCount()));
+}
+
+bool FreezeHandover::tryLock() noexcept
+{
+    std::int32_t expected = 0;
+    return lockWord.compare_exchange_strong (expected, 1, std::memory_order_acquire);
+}
+
+void FreezeHandover::lock() noexcept
+{
+    for (int tries = 0;; ++tries)
+    {
+        if (tryLock())
+            return;
+        if (tries >= 20)
+            std::this_thread::sleep_for (std::chrono::milliseconds (0));
+    }
+}
+
+void FreezeHandover::prepare (const GrainEngine& engine, double sampleRate)
+{
+    lock();
+    if (snapshotValid && snapshot.sampleRate > 0.0 && snapshot.sampleRate != sampleRate)
+    {
+        FreezeLoop resampled;
+        const double oldRate = snapshot.sampleRate;
+        if (GrainEngine::restoreFreezeLoop (snapshot, sampleRate, resampled))
+        {
+            snapshot = std::move (resampled);
+            const auto phase = savedLoopPhase.load();
+            if (phase >= 0)
+                savedLoopPhase.store (static_cast<std::int32_t> (std::lround (phase * sampleRate / oldRate)));
+        }
+        else
+            snapshotValid = false;
+    }
+    sizeFreezeSnapshot (snapshot, engine);
+    if (snapshotValid)
+        restorePending.store (true);
+    unlock();
+}
+
+void FreezeHandover::captureStep (const GrainEngine& engine, bool freezeOn, bool synced, double beat,
+                                  double beatsPerSample) noexcept
+{
+    expectedBeat = synced ? beat : -1.0;
+    if (! freezeOn)
+    {
+        if (! restorePending.load() && tryLock())
+        {
+            snapshotValid = false;
+            unlock();
+        }
+        realign = false;
+        anchorBeat.store (-1.0);
+        return;
+    }
+    if (restorePending.load())
+        return;
+
+    const bool looping = engine.freezeState() == FreezeState::looping;
+    const bool newCapture = looping && engine.loopLength() >= 1 && engine.captureGeneration() != appliedGeneration;
+    const bool due = newCapture || (looping && engine.samplesStillToCopy() == 0 && ! applied);
+    if (due && tryLock())
+    {
+        if (engine.captureFreezeLoop (snapshot))
+        {
+            snapshotValid = true;
+            applied = engine.freezeState() == FreezeState::looping && engine.samplesStillToCopy() == 0;
+            appliedGeneration = engine.captureGeneration();
+            if (newCapture)
+                anchorBeat.store (-1.0);
+        }
+        unlock();
+    }
+
+    const int w = engine.loopLength();
+    if (looping && w > 0 && synced && ! held && beatsPerSample > 0.0)
+    {
+        const double span = w * beatsPerSample;
+        double anchor = std::fmod (beat - engine.loopPhase() * beatsPerSample, span);
+        if (anchor < 0.0)
+            anchor += span;
+        anchorBeat.store (anchor);
+    }
+}
+} // namespace qel::mirrel

@@ -1,0 +1,133 @@
+#include "plugins/kestrune-mirrel/limiter/LookaheadLimiter.h"
+
+#include "shared/engines/dsp/Guards.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace qel::mirrel
+{
+void LookaheadLimiter::MovingAverage::resize (int length)
+{
+    values.assign (static_cast<size_t> (std::max (length, 1)), 1.0f);
+    refill();
+}
+
+void LookaheadLimiter::MovingAverage::refill() noexcept
+{
+    std::fill (values.begin(), values.end(), 1.0f);
+    sum = static_cast<double> (values.size());
+    index = 0;
+}
+
+float LookaheadLimiter::MovingAverage::process (float x) noexcept
+{
+    auto& oldest = values[static_cast<size_t> (index)];
+    sum += static_cast<double> (x) - static_cast<double> (oldest);
+    oldest = x;
+    if (++index >= static_cast<int> (values.size()))
+    {
+        index = 0;
+        sum = std::accumulate (values.begin(), values.end(), 0.0);
+    }
+    return static_cast<float> (sum / static_cast<double> (values.size()));
+}
+
+void LookaheadLimiter::MinimumQueue::resize (int window)
+{
+    values.assign (static_cast<size_t> (window), 1.0f);
+    times.assign (static_cast<size_t> (window), 0);
+    clear();
+}
+
+float LookaheadLimiter::MinimumQueue::push (float g, std::int64_t time) noexcept
+{
+    const int window = static_cast<int> (values.size());
+
+    // Entries that have left the window go first: with a full ring the push would otherwise overwrite the front.
+    while (size > 0 && times[static_cast<size_t> (head)] <= time - window)
+    {
+        head = (head + 1) % window;
+        --size;
+    }
+    while (size > 0 && g <= values[static_cast<size_t> ((head + size - 1) % window)])
+        --size;
+
+    const auto back = static_cast<size_t> ((head + size) % window);
+    values[back] = g;
+    times[back] = time;
+    ++size;
+    return values[static_cast<size_t> (head)];
+}
+
+void LookaheadLimiter::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+    lookahead = std::max (static_cast<int> (std::lround (lookaheadMs * 0.001 * sampleRate)), 2);
+    const int holdSamples = static_cast<int> (std::lround (holdMs * 0.001 * sampleRate));
+    const int window = std::max (holdSamples, 0) + 1 + lookahead;
+
+    // The two averages span lookahead + 2 samples, so the cascade settles on a new minimum after lookahead + 1.
+    average1.resize (lookahead / 2 + 1);
+    average2.resize (lookahead - lookahead / 2 + 1);
+    delayLeft.assign (static_cast<size_t> (lookahead), 0.0f);
+    delayRight.assign (static_cast<size_t> (lookahead), 0.0f);
+    queue.resize (window);
+
+    releaseCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (releaseMs * 0.001 * sampleRate)));
+    if (! std::isfinite (releaseCoefficient))
+        releaseCoefficient = 1.0f;
+    rampStep = static_cast<float> (1.0 / std::max (0.02 * sampleRate, 1.0));
+    reset();
+}
+
+void LookaheadLimiter::reset() noexcept
+{
+    std::fill (delayLeft.begin(), delayLeft.end(), 0.0f);
+    std::fill (delayRight.begin(), delayRight.end(), 0.0f);
+    delayIndex = 0;
+    average1.refill();
+    average2.refill();
+    queue.clear();
+    sampleCounter = 0;
+    gain = 1.0f;
+    ramp = enabled ? 1.0f : 0.0f;
+}
+
+void LookaheadLimiter::process (float* left, float* right, int numSamples) noexcept
+{
+    if (delayLeft.empty() || left == nullptr)
+        return;
+    if (right == nullptr)
+        right = left;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = fx::finiteOrZero (left[i]), y = fx::finiteOrZero (right[i]);
+        const float peak = std::max (std::abs (x), std::abs (y));
+        const float target = peak > ceiling ? ceiling / peak : 1.0f;
+
+        const float smallest = queue.push (target, sampleCounter);
+        const float smoothed = average2.process (average1.process (smallest));
+        gain = gain > smoothed ? smoothed : gain + (smoothed - gain) * releaseCoefficient;
+
+        const auto at = static_cast<size_t> (delayIndex);
+        const float delayedLeft = delayLeft[at], delayedRight = delayRight[at];
+        delayLeft[at] = x;
+        delayRight[at] = y;
+        if (++delayIndex >= lookahead)
+            delayIndex = 0;
+
+        if (enabled)
+            ramp = std::min (ramp + rampStep, 1.0f);
+        else
+            ramp = std::max (ramp - rampStep, 0.0f);
+        const float applied = ramp >= 1.0f ? gain : 1.0f + (gain - 1.0f) * ramp;
+
+        left[i] = applied * delayedLeft;
+        right[i] = applied * delayedRight;
+        ++sampleCounter;
+    }
+}
+} // namespace qel::mirrel
