@@ -42,9 +42,8 @@ namespace
     const Point presetName{70, 52}, savePreset{160, 52}, menuButton{186, 20}, lightTheme{83, 115};
     const Point confirmDelete{162, 345}, resizeCorner{199, 617};
     // The list opens scrolled to the current preset, which (a user's, after all the factory ones) is its last row.
-    // The trash is clicked left of its centre: the list's scrollbar overlays the button's right half and takes
-    // the clicks there.
-    const int presetRowX = 60, presetTrashX = 174, userPresetRowY = 583;
+    // The trash is clicked at its centre, which the list's overlay scroll bar must leave free.
+    const int presetRowX = 60, presetTrashX = 175, userPresetRowY = 583;
     const Point firstKnob{40, 243};
     const Area firstKnobArea{18, 222, 44, 58}; // dial and value text
     const Area mixKnobArea{16, 538, 54, 64};
