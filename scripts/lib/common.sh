@@ -122,9 +122,11 @@ check_product() {
 
 # The products that the source tree declares so far.
 declared_products() {
-    local p
+    local p file
     for p in "${products[@]}"; do
-        [ -f "$root/plugins/kestrune-$p/CMakeLists.txt" ] && echo "$p"
+        # A folder may hold a product's code before the product itself is declared.
+        file=$root/plugins/kestrune-$p/CMakeLists.txt
+        [ -f "$file" ] && grep -Eq '^[[:space:]]*kestrune_(add|pasquin)_product\(' "$file" && echo "$p"
     done
     return 0
 }
