@@ -84,8 +84,24 @@ void ProcessorBase::setStateInformation (const void* data, int sizeInBytes)
     takeStateChildren (*root);
     presets.restoreSelectionFrom (*root);
     face.restoreFrom (*root);
-    installState (restoreParameterValues (juce::ValueTree::fromXml (*root), parameters));
+    installState (withAbsentParametersKept (restoreParameterValues (juce::ValueTree::fromXml (*root), parameters)));
     stateRestored();
+}
+
+juce::ValueTree ProcessorBase::withAbsentParametersKept (juce::ValueTree tree) const
+{
+    // A saved state that lacks a parameter (one written before the parameter existed, say) leaves it as it is,
+    // rather than letting the framework put it back to its default.
+    for (auto* parameter : getParameters())
+        if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
+            if (! tree.getChildWithProperty ("id", ranged->getParameterID()).isValid())
+            {
+                juce::ValueTree kept ("PARAM");
+                kept.setProperty ("id", ranged->getParameterID(), nullptr);
+                kept.setProperty ("value", ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+                tree.appendChild (kept, nullptr);
+            }
+    return tree;
 }
 
 void ProcessorBase::addStateChildren (juce::XmlElement&) {}

@@ -103,6 +103,9 @@ protected:
 private:
     static BusesProperties busesFor (ProcessorKind kind);
 
+    /** The tree with a child holding the current value of every parameter that it does not name. */
+    [[nodiscard]] juce::ValueTree withAbsentParametersKept (juce::ValueTree tree) const;
+
     const ProductIdentity identity;
     juce::AudioProcessorValueTreeState parameters;
     PresetStore presets;

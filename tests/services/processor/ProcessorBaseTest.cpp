@@ -296,6 +296,19 @@ TEST (ProcessorBase, RestoringRepairsNonFiniteValuesAndAcceptsALowerCaseRoot)
     EXPECT_EQ (product.plain ("mode"), 1.0f);
 }
 
+TEST (ProcessorBase, AParameterThatTheStateDoesNotNameKeepsItsValue)
+{
+    const kestrune::test::TestHome home;
+    TestProduct product;
+    product.set ("gain", 6.0f);
+    product.set ("steps", 9.0f);
+    const auto chunk = chunkOf (R"(<PARAMETERS><PARAM id="mode" value="1"/></PARAMETERS>)");
+    product.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
+    EXPECT_EQ (product.plain ("mode"), 1.0f);
+    EXPECT_EQ (product.plain ("gain"), 6.0f);
+    EXPECT_EQ (product.plain ("steps"), 9.0f);
+}
+
 TEST (ProcessorBase, ADamagedChunkChangesNothing)
 {
     const kestrune::test::TestHome home;
