@@ -176,6 +176,12 @@ void RealEditor::click (juce::Point<int> at)
     juce::Thread::sleep (settleMilliseconds);
 }
 
+void RealEditor::moveTo (juce::Point<int> at)
+{
+    xdotool ({"mousemove", juce::String (at.x), juce::String (at.y)});
+    juce::Thread::sleep (settleMilliseconds);
+}
+
 void RealEditor::drag (juce::Point<int> from, juce::Point<int> to, int steps)
 {
     juce::StringArray arguments{"mousemove", juce::String (from.x), juce::String (from.y), "mousedown", "1"};

@@ -36,6 +36,8 @@ public:
     [[nodiscard]] juce::String describe() const;
 
     void click (juce::Point<int> at);
+    /** Moves the pointer without pressing: off a control, so that no hover or tooltip shows in a picture. */
+    void moveTo (juce::Point<int> at);
     /** Presses at `from`, moves in even steps to `to` (a few tens of milliseconds apart, as a hand would) and
         lets go. */
     void drag (juce::Point<int> from, juce::Point<int> to, int steps);

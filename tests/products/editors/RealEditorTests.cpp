@@ -3,12 +3,14 @@
 // log it writes. One run per product goes through a knob drag, automation, the preset bar and the menu and
 // closes with the state saved; a second run reopens from that state.
 //
-// Positions are the page's at its design size (206 x 624), measured from screenshots of it.
+// Positions are the pages' at their design sizes (206 x 624 for the single effects, 910 x 651 for Talvik),
+// measured from screenshots of them.
 #include "RealEditor.h"
 #include "tests/host/HostProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -19,12 +21,69 @@ namespace
     using Point = juce::Point<int>;
     using Area = juce::Rectangle<int>;
 
+    /** Where a page's controls are, at its design size. */
+    struct Layout
+    {
+        Point designSize;
+        Point presetName, savePreset, menuButton, lightTheme, confirmDelete, resizeCorner;
+        // The list opens scrolled to the current preset, which (a user's, after all the factory ones) is its last
+        // row. The trash is clicked left of its centre: the list's scrollbar overlays the button's right half and
+        // takes the clicks there.
+        int presetRowX, presetTrashX, userPresetRowY;
+        Point firstKnob;
+        Area firstKnobArea; // dial and value text
+        Area mixKnobArea, levelKnobArea;
+        Area toastArea;
+    };
+
+    // The single effects' narrow page: the same chrome and bottom row on all three.
+    const Layout narrowPage{
+        .designSize = {206, 624},
+        .presetName = {70, 52},
+        .savePreset = {160, 52},
+        .menuButton = {186, 20},
+        .lightTheme = {83, 115},
+        .confirmDelete = {162, 345},
+        .resizeCorner = {199, 617},
+        .presetRowX = 60,
+        .presetTrashX = 174,
+        .userPresetRowY = 583,
+        .firstKnob = {40, 243},
+        .firstKnobArea = {18, 222, 44, 58},
+        .mixKnobArea = {16, 538, 54, 64},
+        .levelKnobArea = {148, 545, 40, 67},
+        .toastArea = {12, 588, 182, 20},
+    };
+
+    // Talvik's wide page: the knob dragged is the delay's feedback, the automated one the delay's mix, with the
+    // delay's level beside it.
+    const Layout talvikPage{
+        .designSize = {910, 651},
+        .presetName = {250, 20},
+        .savePreset = {420, 20},
+        .menuButton = {889, 20},
+        .lightTheme = {435, 115},
+        .confirmDelete = {508, 358},
+        .resizeCorner = {903, 644},
+        .presetRowX = 400,
+        .presetTrashX = 524,
+        .userPresetRowY = 584,
+        .firstKnob = {572, 236},
+        .firstKnobArea = {548, 215, 50, 70},
+        .mixKnobArea = {436, 556, 60, 82},
+        .levelKnobArea = {536, 566, 52, 72},
+        .toastArea = {542, 614, 352, 24},
+    };
+
     struct Product
     {
         const char* key;
         const char* productName;
         const char* bundlePath;
-        const char* firstKnobParameter; // the strip's first knob, in the engine the page opens on
+        const char* firstKnobParameter; // the knob dragged, in the engine the page opens on
+        const char* mixParameter;       // the knob automated
+        const char* presetName;         // UTF-8, typed into the save dialog
+        const Layout* layout;
     };
 
     void PrintTo (const Product& product, std::ostream* out)
@@ -32,35 +91,27 @@ namespace
         *out << product.key;
     }
 
-    const Product products[] = {
-        {"modulation", "Kestrune Modulation", KESTRUNE_MODULATION_BUNDLE, "trem.amount"},
-        {"glitchen", "Kestrune Glitchen", KESTRUNE_GLITCHEN_BUNDLE, "ring.freq"},
-        {"reverb", "Kestrune Reverb", KESTRUNE_REVERB_BUNDLE, "studio.decay"},
+    const char* const snowName = "Åsa — Ünïcødé 雪";
+    const Product singleEffects[] = {
+        {"modulation", "Kestrune Modulation", KESTRUNE_MODULATION_BUNDLE, "trem.amount", "mix", snowName, &narrowPage},
+        {"glitchen", "Kestrune Glitchen", KESTRUNE_GLITCHEN_BUNDLE, "ring.freq", "mix", snowName, &narrowPage},
+        {"reverb", "Kestrune Reverb", KESTRUNE_REVERB_BUNDLE, "studio.decay", "mix", snowName, &narrowPage},
+    };
+    const Product talvik[] = {
+        {"talvik", "Kestrune Talvik", KESTRUNE_TALVIK_BUNDLE, "dly.fb", "dly.mix", "Åsa — Ünïcødé", &talvikPage},
     };
 
-    // The page at its design size: the same chrome and bottom row on all three.
-    const Point presetName{70, 52}, savePreset{160, 52}, menuButton{186, 20}, lightTheme{83, 115};
-    const Point confirmDelete{162, 345}, resizeCorner{199, 617};
-    // The list opens scrolled to the current preset, which (a user's, after all the factory ones) is its last row.
-    // The trash is clicked at its centre, which the list's overlay scroll bar must leave free.
-    const int presetRowX = 60, presetTrashX = 175, userPresetRowY = 583;
-    const Point firstKnob{40, 243};
-    const Area firstKnobArea{18, 222, 44, 58}; // dial and value text
-    const Area mixKnobArea{16, 538, 54, 64};
-    const Area levelKnobArea{148, 545, 40, 67};
-    const Area toastArea{12, 588, 182, 20};
-
-    // "mix" goes to 90 % ten seconds after the editor opened: after the page shows, before the presets start.
+    // The mix knob goes to 90 % ten seconds after the editor opened: after the page shows, before the presets
+    // start.
     constexpr double automationSeconds = 10;
-    const juce::String automation = "mix=90@" + juce::String (automationSeconds);
 
-    // The corner drag: 60 px right and 80 down; the editor keeps the design's shape, so its width rules.
-    const Point cornerDrag{60, 80};
-
-    juce::String nonAsciiName()
+    juce::String automationOf (const Product& product)
     {
-        return juce::String::fromUTF8 ("Åsa — Ünïcødé 雪");
+        return juce::String (product.mixParameter) + "=90@" + juce::String (automationSeconds);
     }
+
+    // The corner drag: 60 px right and 80 down; the editor keeps the design's shape.
+    const Point cornerDrag{60, 80};
 
     /** One line of the host's parameter log. */
     struct LogLine
@@ -150,10 +201,13 @@ namespace
         that later ones need does not happen. */
     void runFirst (const Product& product, const juce::File& home, Observations& seen)
     {
+        const auto& page = *product.layout;
+        const auto mix = juce::String (product.mixParameter);
+        const auto name = juce::String::fromUTF8 (product.presetName);
         const auto log = home.getChildFile ("parameters.log");
         RealEditor editor (home, juce::File (product.bundlePath), product.productName,
-                           {"--log-parameters", log.getFullPathName(), "--automate", automation, "--save-state",
-                            home.getChildFile ("state.bin").getFullPathName()});
+                           {"--log-parameters", log.getFullPathName(), "--automate", automationOf (product),
+                            "--save-state", home.getChildFile ("state.bin").getFullPathName()});
         const auto finish = [&] (const juce::String& failure)
         {
             seen.failure = failure;
@@ -167,20 +221,20 @@ namespace
 
         // Automation, seen on the screen: the picture before it must be taken before the log shows it.
         seen.opened = editor.screenshot();
-        seen.automatedBeforeFirstPicture = lastValueOf (readLog (log), "mix").has_value();
+        seen.automatedBeforeFirstPicture = lastValueOf (readLog (log), mix).has_value();
 
         // A knob dragged 60 px up in ten moves.
-        editor.drag (firstKnob, firstKnob - Point (0, 60), 10);
-        if (! waitFor ([&] { return lastValueOf (readLog (log), "mix").has_value(); }, 30000))
+        editor.drag (page.firstKnob, page.firstKnob - Point (0, 60), 10);
+        if (! waitFor ([&] { return lastValueOf (readLog (log), mix).has_value(); }, 30000))
             return finish ("the automation did not reach the log");
         juce::Thread::sleep (500);
         seen.automated = editor.screenshot();
         seen.valueSaved = lastValueOf (readLog (log), product.firstKnobParameter).value_or (-1);
 
         // Saved under a name that is not ASCII, through the save dialog.
-        const auto saved = presetFile (home, product, nonAsciiName());
-        editor.click (savePreset);
-        editor.type (nonAsciiName());
+        const auto saved = presetFile (home, product, name);
+        editor.click (page.savePreset);
+        editor.type (name);
         editor.key ("Return");
         seen.savedFileAppeared = waitFor ([&] { return saved.existsAsFile(); });
         if (! seen.savedFileAppeared)
@@ -189,42 +243,42 @@ namespace
         seen.saved = editor.screenshot();
 
         // Changed, then loaded back from the list.
-        editor.drag (firstKnob, firstKnob + Point (0, 40), 8);
+        editor.drag (page.firstKnob, page.firstKnob + Point (0, 40), 8);
         seen.modified = editor.screenshot();
-        editor.click (presetName);
-        editor.click ({presetRowX, userPresetRowY});
+        editor.click (page.presetName);
+        editor.click ({page.presetRowX, page.userPresetRowY});
         juce::Thread::sleep (500);
         seen.loaded = editor.screenshot();
         seen.valueAfterLoad = lastValueOf (readLog (log), product.firstKnobParameter).value_or (-1);
 
         // Deleted from the list, with the confirmation.
-        editor.click (presetName);
-        editor.click ({presetTrashX, userPresetRowY});
-        editor.click (confirmDelete);
+        editor.click (page.presetName);
+        editor.click ({page.presetTrashX, page.userPresetRowY});
+        editor.click (page.confirmDelete);
         seen.savedFileRemoved = waitFor ([&] { return ! saved.existsAsFile(); });
         editor.key ("Escape"); // the list stays open after a deletion
 
         // A preset whose file goes while the list shows it: loading it fails, and the page says so.
         const auto vanishing = presetFile (home, product, "Vanishing");
-        editor.click (savePreset);
+        editor.click (page.savePreset);
         editor.type ("Vanishing");
         editor.key ("Return");
         if (! waitFor ([&] { return vanishing.existsAsFile(); }))
             return finish ("the second preset was not saved");
-        editor.click (presetName);
+        editor.click (page.presetName);
         vanishing.deleteFile();
         seen.beforeFailure = editor.screenshot();
-        editor.click ({presetRowX, userPresetRowY});
+        editor.click ({page.presetRowX, page.userPresetRowY});
         seen.afterFailure = editor.screenshot();
 
         // The light theme from the menu, and a larger window from the corner.
         seen.darkBackground = commonestColour (seen.opened, seen.opened.getBounds());
-        editor.click (menuButton);
-        editor.click (lightTheme);
+        editor.click (page.menuButton);
+        editor.click (page.lightTheme);
         editor.key ("Escape");
         const auto light = editor.screenshot();
         seen.lightBackground = commonestColour (light, light.getBounds());
-        editor.drag (resizeCorner, resizeCorner + cornerDrag, 8);
+        editor.drag (page.resizeCorner, page.resizeCorner + cornerDrag, 8);
         juce::Thread::sleep (500);
         seen.draggedBounds = editor.windowBounds();
         finish ({});
@@ -267,7 +321,7 @@ namespace
     }
 } // namespace
 
-class SingleEffectEditor : public ::testing::TestWithParam<Product>
+class ProductEditor : public ::testing::TestWithParam<Product>
 {
 protected:
     void SetUp() override
@@ -282,7 +336,7 @@ protected:
     const Observations* seen = nullptr;
 };
 
-TEST_P (SingleEffectEditor, RunsToTheEndAndLeavesNoProcessBehind)
+TEST_P (ProductEditor, RunsToTheEndAndLeavesNoProcessBehind)
 {
     EXPECT_EQ (seen->failure, "") << notes();
     EXPECT_TRUE (seen->firstClosed) << notes();
@@ -291,7 +345,7 @@ TEST_P (SingleEffectEditor, RunsToTheEndAndLeavesNoProcessBehind)
     EXPECT_TRUE (seen->leftByReopened.empty()) << seen->leftByReopened.size() << " processes outlived the second";
 }
 
-TEST_P (SingleEffectEditor, DraggingAKnobIsOneGestureWithMovingValues)
+TEST_P (ProductEditor, DraggingAKnobIsOneGestureWithMovingValues)
 {
     const juce::String id = GetParam().firstKnobParameter;
     std::vector<LogLine> gesture;
@@ -320,48 +374,134 @@ TEST_P (SingleEffectEditor, DraggingAKnobIsOneGestureWithMovingValues)
     EXPECT_NEAR (values.back() - gesture.front().value, 60.0 / 180, 0.07) << notes();
 }
 
-TEST_P (SingleEffectEditor, AutomationMovesTheKnobOnTheScreen)
+TEST_P (ProductEditor, AutomationMovesTheKnobOnTheScreen)
 {
     ASSERT_TRUE (seen->opened.isValid() && seen->automated.isValid()) << notes();
     EXPECT_FALSE (seen->automatedBeforeFirstPicture) << "the page showed only after the automation time";
     // The mix knob's arc, pointer and value text change; the level knob beside it does not.
-    EXPECT_GT (changedShare (seen->opened, seen->automated, mixKnobArea), 0.05);
-    EXPECT_LT (changedShare (seen->opened, seen->automated, levelKnobArea), 0.005);
-    EXPECT_NEAR (lastValueOf (seen->log, "mix").value_or (-1), 0.9, 1e-3);
+    EXPECT_GT (changedShare (seen->opened, seen->automated, GetParam().layout->mixKnobArea), 0.05);
+    EXPECT_LT (changedShare (seen->opened, seen->automated, GetParam().layout->levelKnobArea), 0.005);
+    EXPECT_NEAR (lastValueOf (seen->log, GetParam().mixParameter).value_or (-1), 0.9, 1e-3);
 }
 
-TEST_P (SingleEffectEditor, APresetWithANonAsciiNameIsSavedLoadedAndDeletedThroughThePresetBar)
+TEST_P (ProductEditor, APresetWithANonAsciiNameIsSavedLoadedAndDeletedThroughThePresetBar)
 {
     EXPECT_TRUE (seen->savedFileAppeared) << notes();
     ASSERT_TRUE (seen->saved.isValid() && seen->modified.isValid() && seen->loaded.isValid()) << notes();
     // The knob shows the change, and after loading it shows the saved sound again.
-    EXPECT_GT (changedShare (seen->saved, seen->modified, firstKnobArea), 0.05);
-    EXPECT_LT (changedShare (seen->saved, seen->loaded, firstKnobArea), 0.01);
+    EXPECT_GT (changedShare (seen->saved, seen->modified, GetParam().layout->firstKnobArea), 0.05);
+    EXPECT_LT (changedShare (seen->saved, seen->loaded, GetParam().layout->firstKnobArea), 0.01);
     EXPECT_NEAR (seen->valueAfterLoad, seen->valueSaved, 1e-3) << notes();
     EXPECT_TRUE (seen->savedFileRemoved) << notes();
 }
 
-TEST_P (SingleEffectEditor, LoadingAPresetWhoseFileWentShowsTheFailure)
+TEST_P (ProductEditor, LoadingAPresetWhoseFileWentShowsTheFailure)
 {
     ASSERT_TRUE (seen->beforeFailure.isValid() && seen->afterFailure.isValid()) << notes();
     // The message appears at the foot of the page in the alert colour.
-    EXPECT_GT (changedShare (seen->beforeFailure, seen->afterFailure, toastArea), 0.3);
-    const auto toast = commonestColour (seen->afterFailure, toastArea);
+    EXPECT_GT (changedShare (seen->beforeFailure, seen->afterFailure, GetParam().layout->toastArea), 0.3);
+    const auto toast = commonestColour (seen->afterFailure, GetParam().layout->toastArea);
     EXPECT_GT (toast.getRed(), toast.getGreen() + 60) << toast.toDisplayString (false);
 }
 
-TEST_P (SingleEffectEditor, SizeAndThemeSurviveClosingAndReopening)
+TEST_P (ProductEditor, SizeAndThemeSurviveClosingAndReopening)
 {
     EXPECT_NE (seen->lightBackground, seen->darkBackground);
-    // Wider by the drag; taller in the design's proportion.
-    EXPECT_NEAR (seen->draggedBounds.getWidth(), 206 + cornerDrag.x, 2) << notes();
-    EXPECT_NEAR (seen->draggedBounds.getHeight(), seen->draggedBounds.getWidth() * 624.0 / 206, 3) << notes();
+    // Grown by the drag along the side it lengthens more (the narrow page's width, the wide page's height), the
+    // other side in the design's proportion.
+    const auto design = GetParam().layout->designSize.toDouble();
+    const auto scale = std::max ((design.x + cornerDrag.x) / design.x, (design.y + cornerDrag.y) / design.y);
+    EXPECT_NEAR (seen->draggedBounds.getWidth(), design.x * scale, 2) << notes();
+    EXPECT_NEAR (seen->draggedBounds.getHeight(), design.y * scale, 3) << notes();
 
     EXPECT_EQ (seen->reopenedBounds.getWidth(), seen->draggedBounds.getWidth()) << notes();
     EXPECT_EQ (seen->reopenedBounds.getHeight(), seen->draggedBounds.getHeight()) << notes();
     EXPECT_EQ (seen->reopenedBackground, seen->lightBackground) << notes();
 }
 
-INSTANTIATE_TEST_SUITE_P (SingleEffects, SingleEffectEditor, ::testing::ValuesIn (products),
-                          [] (const auto& test) { return std::string (test.param.key); });
+const auto productKey = [] (const auto& test) { return std::string (test.param.key); };
+INSTANTIATE_TEST_SUITE_P (SingleEffects, ProductEditor, ::testing::ValuesIn (singleEffects), productKey);
+INSTANTIATE_TEST_SUITE_P (Talvik, ProductEditor, ::testing::ValuesIn (talvik), productKey);
+
+namespace
+{
+    // The tuner opens from the header's button under it; its note (a letter with the octave beside it, low) shows
+    // in the popup's top row.
+    const Point tunerButton{836, 20};
+    const Area tunerNoteArea{400, 74, 110, 46};
+
+    /** What the tuner's note shows while a steady sine plays into the plug-in. The reference pictures are the
+        note area as the tuner showed it for 440 Hz ("A" and "4") and for 466.16 Hz, a semitone above, checked by
+        eye. When one is missing the test fails, and the run leaves what it saw in the working folder, for a
+        person to look at and keep as the reference. */
+    struct TunerReading
+    {
+        juce::String failure, notes;
+        juce::Image note;
+    };
+
+    TunerReading readTuner (double hz)
+    {
+        TunerReading reading;
+        ScratchFolder home;
+        const auto tone = home.file ("tone.wav");
+        // Four seconds at -6 dBFS, looped by the host: the tuner sees a steady note from the start.
+        const auto made = runProcess ({findProgram ("sox").getFullPathName(), "-n", "-r", "48000", "-c", "2",
+                                       tone.getFullPathName(), "synth", "4", "sine", juce::String (hz), "vol", "0.5"});
+        if (! made.finished || made.exitCode != 0 || ! tone.existsAsFile())
+        {
+            reading.failure = "sox made no tone: " + made.output;
+            return reading;
+        }
+        RealEditor editor (home.file ({}), juce::File (KESTRUNE_TALVIK_BUNDLE), "Kestrune Talvik",
+                           {"--editor", tone.getFullPathName()});
+        if (editor.isOpen())
+        {
+            editor.click (tunerButton);
+            juce::Thread::sleep (2000); // the detector settles and the page draws its reading
+            reading.note = editor.screenshot (tunerNoteArea);
+        }
+        else
+            reading.failure = "the editor did not open";
+        editor.close();
+        reading.notes = editor.describe();
+        return reading;
+    }
+
+    juce::Image referenceNote (const juce::String& name, const juce::Image& seen)
+    {
+        const auto file = juce::File (KESTRUNE_EDITOR_REFERENCES).getChildFile (name);
+        if (! file.existsAsFile() && seen.isValid())
+        {
+            juce::PNGImageFormat png;
+            juce::FileOutputStream out (juce::File::getCurrentWorkingDirectory().getChildFile (name));
+            if (out.openedOk())
+                png.writeImageToStream (seen, out);
+        }
+        return juce::ImageFileFormat::loadFrom (file);
+    }
+} // namespace
+
+TEST (TalvikTuner, ReadsA440ToneAsA4InTheEditor)
+{
+    if (const auto missing = missingDisplayTools(); missing.isNotEmpty())
+        GTEST_SKIP() << "not installed: " << missing;
+    if (! findProgram ("sox").existsAsFile())
+        GTEST_SKIP() << "not installed: sox";
+
+    const auto a4 = readTuner (440), aSharp4 = readTuner (466.16);
+    ASSERT_EQ (a4.failure, "") << a4.notes;
+    ASSERT_EQ (aSharp4.failure, "") << aSharp4.notes;
+    const auto a4Reference = referenceNote ("tuner-note-440hz.png", a4.note);
+    const auto aSharp4Reference = referenceNote ("tuner-note-466hz.png", aSharp4.note);
+    ASSERT_TRUE (a4Reference.isValid() && aSharp4Reference.isValid())
+        << "a reference picture is missing; the run left what it saw in the working folder";
+
+    const auto whole = a4.note.getBounds();
+    // The two notes look different, and each reading looks like its own note and unlike the other.
+    EXPECT_GT (changedShare (a4Reference, aSharp4Reference, whole), 0.05);
+    EXPECT_LT (changedShare (a4.note, a4Reference, whole), 0.01) << "440 Hz does not read as A4";
+    EXPECT_GT (changedShare (a4.note, aSharp4Reference, whole), 0.05);
+    EXPECT_LT (changedShare (aSharp4.note, aSharp4Reference, whole), 0.01);
+}
 } // namespace kestrune::test
