@@ -111,6 +111,21 @@ namespace
         return editor.screenshot (songArea);
     }
 
+    /** The song on screen once it has changed from what it showed before a click, and settled: a loaded machine
+        may take a while to send the edit and paint it. After five seconds, whatever shows. */
+    juce::Image songChangedFrom (RealEditor& editor, const juce::Image& before)
+    {
+        constexpr int pollMs = 100, tries = 50, settleMs = 300;
+        for (int i = 0; i < tries; ++i)
+        {
+            if (const auto now = songOnScreen (editor); changedShare (now, before, before.getBounds()) > 0.001)
+                break;
+            juce::Thread::sleep (pollMs);
+        }
+        juce::Thread::sleep (settleMs);
+        return songOnScreen (editor);
+    }
+
     /** One line of the host's parameter log. */
     struct LogLine
     {
@@ -176,11 +191,11 @@ TEST_F (PasquinEditor, DiceChangesTheSongUndoBringsItBackAndTheHistoryRecallsIt)
         ASSERT_TRUE (editor.isOpen()) << editor.describe();
         init = songOnScreen (editor);
         editor.click (diceButton);
-        diced = songOnScreen (editor);
+        diced = songChangedFrom (editor, init);
         editor.click (undoButton);
-        undone = songOnScreen (editor);
+        undone = songChangedFrom (editor, diced);
         editor.click (newestHistoryEntry);
-        recalled = songOnScreen (editor);
+        recalled = songChangedFrom (editor, undone);
         closeCleanly (editor);
     }
     ASSERT_TRUE (init.isValid() && diced.isValid() && undone.isValid() && recalled.isValid());

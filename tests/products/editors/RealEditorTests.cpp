@@ -1,16 +1,19 @@
 // Each single effect's real editor with its real processor, driven as a person would: the pointer and the
 // keyboard through the X server, what shows read back from the screen, what the host hears from the parameter
 // log it writes. One run per product goes through a knob drag, automation, the preset bar and the menu and
-// closes with the state saved; a second run reopens from that state.
+// closes with the state saved; a second run reopens from that state. Pasquin's page goes through the same runs;
+// its knob drag, size and theme are checked with its own tests, so only automation, presets and failures are
+// judged here.
 //
-// Positions are the pages' at their design sizes (206 x 624 for the single effects, 910 x 651 for Talvik),
-// measured from screenshots of them.
+// Positions are the pages' at their design sizes (206 x 624 for the single effects, 910 x 651 for Talvik,
+// 1223 x 667 for Pasquin), measured from screenshots of them.
 #include "RealEditor.h"
 #include "tests/host/HostProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -75,6 +78,26 @@ namespace
         .toastArea = {542, 614, 352, 24},
     };
 
+    // Pasquin's page on the Init song: the knob dragged is the generator's variation, the one automated the
+    // player's swing, with the gate beside it. Its own preset list holds the factory songs by style, then the user's.
+    const Layout pasquinPage{
+        .designSize = {1223, 667},
+        .presetName = {250, 20},
+        .savePreset = {433, 20},
+        .menuButton = {1202, 20},
+        .lightTheme = {591, 115},
+        .confirmDelete = {665, 367},
+        .resizeCorner = {1216, 660},
+        .presetRowX = 560,
+        .presetTrashX = 681,
+        .userPresetRowY = 584,
+        .firstKnob = {1155, 163},
+        .firstKnobArea = {1130, 143, 50, 56},
+        .mixKnobArea = {1112, 486, 44, 54},
+        .levelKnobArea = {1160, 486, 44, 54},
+        .toastArea = {855, 630, 352, 24},
+    };
+
     struct Product
     {
         const char* key;
@@ -82,6 +105,7 @@ namespace
         const char* bundlePath;
         const char* firstKnobParameter; // the knob dragged, in the engine the page opens on
         const char* mixParameter;       // the knob automated
+        const char* automatedTo;        // in the parameter's own units: 90 % of its range
         const char* presetName;         // UTF-8, typed into the save dialog
         const Layout* layout;
     };
@@ -93,12 +117,18 @@ namespace
 
     const char* const snowName = "Åsa — Ünïcødé 雪";
     const Product singleEffects[] = {
-        {"modulation", "Kestrune Modulation", KESTRUNE_MODULATION_BUNDLE, "trem.amount", "mix", snowName, &narrowPage},
-        {"glitchen", "Kestrune Glitchen", KESTRUNE_GLITCHEN_BUNDLE, "ring.freq", "mix", snowName, &narrowPage},
-        {"reverb", "Kestrune Reverb", KESTRUNE_REVERB_BUNDLE, "studio.decay", "mix", snowName, &narrowPage},
+        {"modulation", "Kestrune Modulation", KESTRUNE_MODULATION_BUNDLE, "trem.amount", "mix", "90", snowName,
+         &narrowPage},
+        {"glitchen", "Kestrune Glitchen", KESTRUNE_GLITCHEN_BUNDLE, "ring.freq", "mix", "90", snowName, &narrowPage},
+        {"reverb", "Kestrune Reverb", KESTRUNE_REVERB_BUNDLE, "studio.decay", "mix", "90", snowName, &narrowPage},
     };
     const Product talvik[] = {
-        {"talvik", "Kestrune Talvik", KESTRUNE_TALVIK_BUNDLE, "dly.fb", "dly.mix", "Åsa — Ünïcødé", &talvikPage},
+        {"talvik", "Kestrune Talvik", KESTRUNE_TALVIK_BUNDLE, "dly.fb", "dly.mix", "90", "Åsa — Ünïcødé", &talvikPage},
+    };
+
+    const Product pasquin[] = {
+        {"pasquin", "Kestrune Pasquin", KESTRUNE_PASQUIN_BUNDLE, "variation", "swing", "0.9", "Åsa — Ünïcødé",
+         &pasquinPage},
     };
 
     // The mix knob goes to 90 % ten seconds after the editor opened: after the page shows, before the presets
@@ -107,7 +137,7 @@ namespace
 
     juce::String automationOf (const Product& product)
     {
-        return juce::String (product.mixParameter) + "=90@" + juce::String (automationSeconds);
+        return juce::String (product.mixParameter) + "=" + product.automatedTo + "@" + juce::String (automationSeconds);
     }
 
     // The corner drag: 60 px right and 80 down; the editor keeps the design's shape.
@@ -247,6 +277,14 @@ namespace
         seen.modified = editor.screenshot();
         editor.click (page.presetName);
         editor.click ({page.presetRowX, page.userPresetRowY});
+        // Pasquin's load, a whole song, can take longer than a click's pause: wait for the value, then the paint.
+        waitFor (
+            [&]
+            {
+                const auto now = lastValueOf (readLog (log), product.firstKnobParameter);
+                return now && std::abs (*now - seen.valueSaved) < 1e-3;
+            },
+            5000);
         juce::Thread::sleep (500);
         seen.loaded = editor.screenshot();
         seen.valueAfterLoad = lastValueOf (readLog (log), product.firstKnobParameter).value_or (-1);
@@ -336,6 +374,11 @@ protected:
     const Observations* seen = nullptr;
 };
 
+/** The checks of the knob drag and of the size and theme, for the pages whose own tests do not make them. */
+class ProductEditorDragAndSize : public ProductEditor
+{
+};
+
 TEST_P (ProductEditor, RunsToTheEndAndLeavesNoProcessBehind)
 {
     EXPECT_EQ (seen->failure, "") << notes();
@@ -345,7 +388,7 @@ TEST_P (ProductEditor, RunsToTheEndAndLeavesNoProcessBehind)
     EXPECT_TRUE (seen->leftByReopened.empty()) << seen->leftByReopened.size() << " processes outlived the second";
 }
 
-TEST_P (ProductEditor, DraggingAKnobIsOneGestureWithMovingValues)
+TEST_P (ProductEditorDragAndSize, DraggingAKnobIsOneGestureWithMovingValues)
 {
     const juce::String id = GetParam().firstKnobParameter;
     std::vector<LogLine> gesture;
@@ -404,7 +447,7 @@ TEST_P (ProductEditor, LoadingAPresetWhoseFileWentShowsTheFailure)
     EXPECT_GT (toast.getRed(), toast.getGreen() + 60) << toast.toDisplayString (false);
 }
 
-TEST_P (ProductEditor, SizeAndThemeSurviveClosingAndReopening)
+TEST_P (ProductEditorDragAndSize, SizeAndThemeSurviveClosingAndReopening)
 {
     EXPECT_NE (seen->lightBackground, seen->darkBackground);
     // Grown by the drag along the side it lengthens more (the narrow page's width, the wide page's height), the
@@ -422,6 +465,9 @@ TEST_P (ProductEditor, SizeAndThemeSurviveClosingAndReopening)
 const auto productKey = [] (const auto& test) { return std::string (test.param.key); };
 INSTANTIATE_TEST_SUITE_P (SingleEffects, ProductEditor, ::testing::ValuesIn (singleEffects), productKey);
 INSTANTIATE_TEST_SUITE_P (Talvik, ProductEditor, ::testing::ValuesIn (talvik), productKey);
+INSTANTIATE_TEST_SUITE_P (Pasquin, ProductEditor, ::testing::ValuesIn (pasquin), productKey);
+INSTANTIATE_TEST_SUITE_P (SingleEffects, ProductEditorDragAndSize, ::testing::ValuesIn (singleEffects), productKey);
+INSTANTIATE_TEST_SUITE_P (Talvik, ProductEditorDragAndSize, ::testing::ValuesIn (talvik), productKey);
 
 namespace
 {
