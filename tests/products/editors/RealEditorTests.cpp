@@ -297,11 +297,21 @@ namespace
         editor.key ("Escape"); // the list stays open after a deletion
 
         // A preset whose file goes while the list shows it: loading it fails, and the page says so.
+        // Saving it is not what is measured here, so a dialog that missed its keys (a list still closing on a
+        // loaded machine) is closed and the save tried once more.
         const auto vanishing = presetFile (home, product, "Vanishing");
-        editor.click (page.savePreset);
-        editor.type ("Vanishing");
-        editor.key ("Return");
-        if (! waitFor ([&] { return vanishing.existsAsFile(); }))
+        for (int attempt = 0; attempt < 2 && ! vanishing.existsAsFile(); ++attempt)
+        {
+            editor.click (page.savePreset);
+            editor.type ("Vanishing");
+            editor.key ("Return");
+            if (! waitFor ([&] { return vanishing.existsAsFile(); }))
+            {
+                editor.key ("Escape");
+                editor.key ("Escape");
+            }
+        }
+        if (! vanishing.existsAsFile())
             return finish ("the second preset was not saved");
         editor.click (page.presetName);
         vanishing.deleteFile();
