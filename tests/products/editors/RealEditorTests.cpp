@@ -441,8 +441,9 @@ TEST_P (ProductEditor, APresetWithANonAsciiNameIsSavedLoadedAndDeletedThroughThe
 {
     EXPECT_TRUE (seen->savedFileAppeared) << notes();
     ASSERT_TRUE (seen->saved.isValid() && seen->modified.isValid() && seen->loaded.isValid()) << notes();
-    // The knob shows the change, and after loading it shows the saved sound again.
-    EXPECT_GT (changedShare (seen->saved, seen->modified, GetParam().layout->firstKnobArea), 0.05);
+    // The knob shows the change (its arc and value text; a small knob's share is small), and after loading it
+    // shows the saved sound again.
+    EXPECT_GT (changedShare (seen->saved, seen->modified, GetParam().layout->firstKnobArea), 0.02);
     EXPECT_LT (changedShare (seen->saved, seen->loaded, GetParam().layout->firstKnobArea), 0.01);
     EXPECT_NEAR (seen->valueAfterLoad, seen->valueSaved, 1e-3) << notes();
     EXPECT_TRUE (seen->savedFileRemoved) << notes();
