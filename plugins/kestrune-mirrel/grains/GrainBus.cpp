@@ -18,18 +18,16 @@ namespace
 
 void GrainEngine::GrainBus::reset() noexcept
 {
-    for (auto& d : dc)
-        d.reset();
-    for (auto& l : ladders)
-        l.reset();
+    dc.reset();
+    ladders.reset();
     refreshCountdown = 0;
 }
 
-float GrainEngine::GrainBus::process (int index, float x) noexcept
+fx::FloatLanes GrainEngine::GrainBus::process (fx::FloatLanes x, RunningLanes running) noexcept
 {
-    const float blocked = dc[static_cast<size_t> (index)].process (x, dcCoefficient);
-    const float filtered = ladders[static_cast<size_t> (index)].process (blocked, ladder);
-    return filtered + (blocked - filtered) * bypass;
+    const auto blocked = dc.process (x, dcCoefficient, running);
+    const auto filtered = ladders.process (blocked, ladder, running);
+    return filtered + (blocked - filtered) * fx::FloatLanes::broadcast (bypass);
 }
 
 void GrainEngine::GrainBus::update (double sampleRate) noexcept

@@ -5,6 +5,7 @@
 #include "shared/engines/dsp/SampleRate.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -356,6 +357,9 @@ void GrainEngine::processChunk (float* left, float* right, float* send, int n, d
     const auto& liveLeft = chunk.left[0];
     const auto& liveRight = chunk.right[0];
     const auto& liveSend = chunk.send[0];
+    // The send bus runs only when the host takes the send, the feedback bus only with feedback.
+    const std::array<float, 4> runs{1.0f, 1.0f, send != nullptr ? 1.0f : 0.0f, feedback > 0.0f ? 1.0f : 0.0f};
+    const RunningLanes running{fx::FloatLanes::load (runs.data())};
     for (int i = 0; i < n; ++i)
     {
         const auto k = static_cast<size_t> (i);
@@ -409,14 +413,16 @@ void GrainEngine::processChunk (float* left, float* right, float* send, int n, d
             }
         }
 
-        left[i] = fx::guardOutput (bus.process (0, outLeft));
-        right[i] = fx::guardOutput (bus.process (1, outRight));
+        alignas (16) std::array<float, 4> buses{outLeft, outRight, outSend, chunk.feedback[k] * bus.gain};
+        bus.process (fx::FloatLanes::load (buses.data()), running).store (buses.data());
+        left[i] = fx::guardOutput (buses[0]);
+        right[i] = fx::guardOutput (buses[1]);
         if (send != nullptr)
-            send[i] = fx::guardOutput (bus.process (2, outSend));
+            send[i] = fx::guardOutput (buses[2]);
 
         if (feedback > 0.0f)
         {
-            const float fed = fx::tanhByExp (bus.process (3, chunk.feedback[k] * bus.gain));
+            const float fed = fx::tanhByExp (buses[3]);
             feedbackSample = std::isfinite (fed) ? fed : 0.0f;
         }
         else

@@ -187,12 +187,13 @@ private:
         float bypass = 1.0f;
         float dcCoefficient = 0.99f;
         LadderCoefficients ladder;
-        std::array<DcBlocker, 4> dc{};
-        std::array<LadderFilter, 4> ladders{};
+        DcBlockerLanes dc; // the lanes: left, right, send, feedback
+        LadderLanes ladders;
         float gain = 1.0f, gainTarget = 1.0f;
 
         void update (double sampleRate) noexcept;
-        float process (int bus, float x) noexcept;
+        /** The four buses' samples through their DC blockers and ladders; an idle lane's state stays as it was. */
+        fx::FloatLanes process (fx::FloatLanes x, RunningLanes running) noexcept;
         void reset() noexcept;
     };
 
@@ -239,6 +240,11 @@ private:
     [[nodiscard]] bool startsInsideSound (double start, double ratio) const noexcept;
     [[nodiscard]] float blockPeak (int position, int step, int from, int to) const noexcept;
     void renderVoice (GrainVoice& voice, int bank, int to) noexcept;
+    void readVoice (GrainVoice& voice, int bank, int count, float* out) const noexcept;
+    void colourVoice (GrainVoice& voice, int count, float* samples) const noexcept;
+    static void windowVoice (GrainVoice& voice, int count, float* out) noexcept;
+    void mixVoice (const GrainVoice& voice, int bank, int from, int count, const float* samples,
+                   const float* window) noexcept;
     GrainVoice& takeVoice() noexcept;
     void stopBank (int bank) noexcept;
     [[nodiscard]] float windowParameter() const noexcept;

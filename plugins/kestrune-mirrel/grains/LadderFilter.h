@@ -1,6 +1,7 @@
 #pragma once
 
-#include "shared/engines/dsp/ExpTanh.h"
+#include "shared/engines/dsp/FloatLanes.h"
+#include "shared/engines/dsp/LaneMaths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,51 +24,71 @@ struct LadderCoefficients
     }
 };
 
-struct LadderFilter
+/** Which lanes of a four-bus filter run in a sample: a lane that is idle keeps its state exactly as it was. */
+struct RunningLanes
 {
-    float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
+    fx::FloatLanes flags = fx::FloatLanes::broadcast (1.0f); // 1 where the lane runs, 0 where it is idle
 
-    /** Four passes per sample with the same input: the stages run at four times the rate, which keeps the
-        saturated feedback loop stable up to the highest cutoff. */
-    float process (float x, const LadderCoefficients& c) noexcept
+    /** updated where the lane runs, else kept. */
+    [[nodiscard]] fx::FloatLanes select (fx::FloatLanes kept, fx::FloatLanes updated) const noexcept
     {
-        const float g = c.stage;
-        for (int pass = 0; pass < 4; ++pass)
-        {
-            const float u = fx::tanhByExp (x - c.feedback * s4);
-            s1 += g * (u - s1);
-            s2 += g * (fx::tanhByExp (s1) - s2);
-            s3 += g * (fx::tanhByExp (s2) - s3);
-            s4 += g * (fx::tanhByExp (s3) - s4);
-        }
-        flush (s1);
-        flush (s2);
-        flush (s3);
-        flush (s4);
-        return s4 * (1.0f + c.feedback);
-    }
-    void reset() noexcept { s1 = s2 = s3 = s4 = 0.0f; }
-
-private:
-    static void flush (float& s) noexcept
-    {
-        if (! (std::abs (s) >= 1.0e-20f))
-            s = 0.0f; // also clears a state that is not a number
+        return whereBelow (flags, fx::FloatLanes::broadcast (0.5f), kept, updated);
     }
 };
 
-/** y = x - x1 + c y1, which removes DC below some 20 Hz. */
-struct DcBlocker
+/** Four ladders side by side, one bus a lane: four one-pole stages with tanh saturation and resonant feedback from the
+    last stage. */
+struct LadderLanes
 {
-    float x1 = 0.0f, y1 = 0.0f;
+    fx::FloatLanes s1 = zero(), s2 = zero(), s3 = zero(), s4 = zero();
 
-    float process (float x, float coefficient) noexcept
+    /** Four passes per sample with the same input: the stages run at four times the rate, which keeps the
+        saturated feedback loop stable up to the highest cutoff. */
+    fx::FloatLanes process (fx::FloatLanes x, const LadderCoefficients& c, RunningLanes running) noexcept
     {
-        const float y = x - x1 + coefficient * y1;
-        x1 = x;
-        y1 = std::abs (y) < 1.0e-20f || ! std::isfinite (y) ? 0.0f : y;
+        const auto g = fx::FloatLanes::broadcast (c.stage), k = fx::FloatLanes::broadcast (c.feedback);
+        auto a = s1, b = s2, d = s3, e = s4;
+        for (int pass = 0; pass < 4; ++pass)
+        {
+            const auto u = fx::lanesTanh (x - k * e);
+            a = a + g * (u - a);
+            b = b + g * (fx::lanesTanh (a) - b);
+            d = d + g * (fx::lanesTanh (b) - d);
+            e = e + g * (fx::lanesTanh (d) - e);
+        }
+        s1 = running.select (s1, flushed (a));
+        s2 = running.select (s2, flushed (b));
+        s3 = running.select (s3, flushed (d));
+        s4 = running.select (s4, flushed (e));
+        return s4 * fx::FloatLanes::broadcast (1.0f + c.feedback);
+    }
+    void reset() noexcept { s1 = s2 = s3 = s4 = zero(); }
+
+private:
+    static fx::FloatLanes zero() noexcept { return fx::FloatLanes::broadcast (0.0f); }
+    /** 0 below 1e-20, which also clears a state that is not a number. */
+    static fx::FloatLanes flushed (fx::FloatLanes s) noexcept
+    {
+        return whereBelow (fx::FloatLanes::broadcast (1.0e-20f), abs (s), s, zero());
+    }
+};
+
+/** y = x - x1 + c y1 on four buses, which removes DC below some 20 Hz. */
+struct DcBlockerLanes
+{
+    fx::FloatLanes x1 = fx::FloatLanes::broadcast (0.0f), y1 = fx::FloatLanes::broadcast (0.0f);
+
+    fx::FloatLanes process (fx::FloatLanes x, float coefficient, RunningLanes running) noexcept
+    {
+        const auto zero = fx::FloatLanes::broadcast (0.0f);
+        const auto y = x - x1 + fx::FloatLanes::broadcast (coefficient) * y1;
+        // y - y is not a number where y is not finite; tiny values go to 0 as well.
+        const auto finite = whereBelow (abs (y - y), fx::FloatLanes::broadcast (1.0f), y, zero);
+        const auto cleaned = whereBelow (abs (finite), fx::FloatLanes::broadcast (1.0e-20f), zero, finite);
+        x1 = running.select (x1, x);
+        y1 = running.select (y1, cleaned);
         return y1;
     }
-    void reset() noexcept { x1 = y1 = 0.0f; }
+    void reset() noexcept { x1 = y1 = fx::FloatLanes::broadcast (0.0f); }
 };
 } // namespace qel::mirrel

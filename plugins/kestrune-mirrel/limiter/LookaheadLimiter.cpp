@@ -127,6 +127,12 @@ void LookaheadLimiter::process (float* left, float* right, int numSamples) noexc
 
         left[i] = applied * delayedLeft;
         right[i] = applied * delayedRight;
+        // The gain is ceiling / peak rounded to a float, so its product can pass the ceiling by a rounding step.
+        if (ramp >= 1.0f)
+        {
+            left[i] = std::clamp (left[i], -ceiling, ceiling);
+            right[i] = std::clamp (right[i], -ceiling, ceiling);
+        }
         ++sampleCounter;
     }
 }

@@ -1,13 +1,15 @@
 #include "shared/engines/delay/ModDelayLine.h"
 
-#include "shared/engines/dsp/ExpTanh.h"
 #include "shared/engines/dsp/FastLogExp.h"
 #include "shared/engines/dsp/Guards.h"
+#include "shared/engines/dsp/LaneMaths.h"
 #include "shared/engines/dsp/OnePole.h"
 #include "shared/engines/dsp/SampleRate.h"
+#include "shared/engines/dsp/TanhByExp2.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace qel::fx
@@ -103,14 +105,7 @@ void ModDelayLine::snapToTargets() noexcept
     }
     saturation = saturationTarget;
     ducking = duckingTarget;
-    updateDeepestDuckRatio();
     modeBlend = 1.0f;
-}
-
-// The ratio below which the ducker stands at its floor, so that the power is worked out only above it.
-void ModDelayLine::updateDeepestDuckRatio() noexcept
-{
-    deepestDuckRatio = ducking > 0.0f ? std::exp (std::log (deepestDuck) / ducking) : 0.0f;
 }
 
 void ModDelayLine::setTimes (float leftSeconds, float rightSeconds) noexcept
@@ -122,6 +117,11 @@ void ModDelayLine::setTimes (float leftSeconds, float rightSeconds) noexcept
     };
     taps[0].targetDelay = toSamples (leftSeconds);
     taps[1].targetDelay = toSamples (rightSeconds);
+}
+
+void ModDelayLine::setHeardLead (float samples) noexcept
+{
+    heardLead = std::max (finiteOrZero (samples), 0.0f);
 }
 
 void ModDelayLine::setFeedback (float amount) noexcept
@@ -212,64 +212,176 @@ float ModDelayLine::tailSeconds() const noexcept
     return std::min (longest * (1.0f + std::log (tailFloorGain) / std::log (feedback)), longestTailSeconds);
 }
 
-ModDelayLine::TapOutput ModDelayLine::processTap (Tap& tap) noexcept
+// The shortest delay any read of the next samples can reach: below it the reads of a chunk touch only samples
+// written before the chunk, so that a chunk reads everything first and writes afterwards as the sample loop did.
+float ModDelayLine::shortestReach() const noexcept
 {
-    tap.smoothDelay += (tap.targetDelay - tap.smoothDelay) * glide;
-    tap.offset += (tap.offsetTarget - tap.offset) * glide;
-
-    if (tap.fade >= 1.0f && std::abs (tap.targetDelay - tap.currentDelay) > 1.0f)
+    float shortest = std::numeric_limits<float>::max();
+    for (const auto& tap : taps)
     {
-        tap.previousDelay = tap.currentDelay;
-        tap.currentDelay = tap.targetDelay;
-        tap.fade = 0.0f;
+        const double glideFloor =
+            std::min (tap.smoothDelay, double (tap.targetDelay)) + std::min (tap.offset, double (tap.offsetTarget));
+        const float heardFloor = std::max (static_cast<float> (glideFloor) - heardLead, float (minimumDelay));
+        shortest = std::min ({shortest, heardFloor, tap.currentDelay, tap.previousDelay, tap.targetDelay});
     }
+    return shortest - driftDepth;
+}
 
-    float sway = 0.0f;
-    if (driftDepth > 0.0f)
+// The ring is written only after the chunk, so the sample j steps into it is read j samples nearer (exact in float).
+// Settled times (the glides no longer move, no crossfade runs or is due) leave only the drift to move the reads.
+void ModDelayLine::readTap (Tap& tap, int n, float* heard, float* fed) noexcept
+{
+    const auto settled = [this] (double value, double target) { return value + (target - value) * glide == value; };
+    if (settled (tap.smoothDelay, tap.targetDelay) && settled (tap.offset, tap.offsetTarget) && tap.fade >= 1.0f &&
+        std::abs (tap.targetDelay - tap.currentDelay) <= 1.0f)
+        readSettledTap (tap, n, heard, fed);
+    else
+        readMovingTap (tap, n, heard, fed);
+
+    if (driftLowPass < 1.0f)
+        for (int j = 0; j < n; ++j)
+        {
+            heard[j] = tap.outputLowPass += (heard[j] - tap.outputLowPass) * driftLowPass;
+            fed[j] = tap.feedbackLowPass += (fed[j] - tap.feedbackLowPass) * driftLowPass;
+        }
+}
+
+void ModDelayLine::readSettledTap (Tap& tap, int n, float* heard, float* fed) const noexcept
+{
+    const float heardBase =
+        std::max (static_cast<float> (tap.smoothDelay + tap.offset) - heardLead, float (minimumDelay));
+    // Equal bases give equal delays, and so the heard read serves the recirculating tap as well.
+    const bool oneRead = heardBase == tap.currentDelay;
+
+    // The reads of four samples at a time; heard and fed hold maximumChunk samples, a whole number of lanes.
+    constexpr int lanes = FloatLanes::size;
+    static_assert (maximumChunk % lanes == 0);
+    for (int j = 0; j < n; j += lanes)
     {
-        tap.drift.advance();
-        sway = static_cast<float> (tap.drift.sine) * driftDepth;
+        std::array<float, lanes> sway{}, ahead{};
+        for (int k = 0; k < lanes; ++k)
+        {
+            if (j + k < n && driftDepth > 0.0f)
+            {
+                tap.drift.advance();
+                sway[static_cast<std::size_t> (k)] = static_cast<float> (tap.drift.sine) * driftDepth;
+            }
+            ahead[static_cast<std::size_t> (k)] = static_cast<float> (j + k);
+        }
+        const auto swayed = FloatLanes::load (sway.data()), nearer = FloatLanes::load (ahead.data());
+        const FloatLanes heardValues = tap.ring.readCubic ((FloatLanes::broadcast (heardBase) + swayed) - nearer);
+        heardValues.store (heard + j);
+        (oneRead ? heardValues : tap.ring.readCubic ((FloatLanes::broadcast (tap.currentDelay) + swayed) - nearer))
+            .store (fed + j);
     }
+}
 
-    // The heard tap glides, so a time change bends the pitch; the recirculating tap crossfades to the new time.
-    const float heardDelay = static_cast<float> (tap.smoothDelay + tap.offset) + sway;
-    float heard = tap.ring.readCubic (heardDelay);
-
-    float fed;
-    if (tap.fade < 1.0f)
+void ModDelayLine::readMovingTap (Tap& tap, int n, float* heard, float* fed) const noexcept
+{
+    for (int j = 0; j < n; ++j)
     {
-        const float progress = tap.fade;
-        const float toNew = tap.ring.readCubic (tap.currentDelay + sway);
-        const float fromOld = tap.ring.readCubic (tap.previousDelay + sway);
-        tap.fade = std::min (tap.fade + fadeStep, 1.0f);
-        fed = fromOld + smoothStep (progress) * (toNew - fromOld);
+        const auto read = [&tap, ahead = static_cast<float> (j)] (float delay) noexcept
+        { return tap.ring.readCubic (delay - ahead); };
+
+        tap.smoothDelay += (tap.targetDelay - tap.smoothDelay) * glide;
+        tap.offset += (tap.offsetTarget - tap.offset) * glide;
+
+        if (tap.fade >= 1.0f && std::abs (tap.targetDelay - tap.currentDelay) > 1.0f)
+        {
+            tap.previousDelay = tap.currentDelay;
+            tap.currentDelay = tap.targetDelay;
+            tap.fade = 0.0f;
+        }
+
+        float sway = 0.0f;
+        if (driftDepth > 0.0f)
+        {
+            tap.drift.advance();
+            sway = static_cast<float> (tap.drift.sine) * driftDepth;
+        }
+
+        // The heard tap glides, so a time change bends the pitch; the recirculating tap crossfades to the new time.
+        const float heardDelay =
+            std::max (static_cast<float> (tap.smoothDelay + tap.offset) - heardLead, float (minimumDelay)) + sway;
+        heard[j] = read (heardDelay);
+
+        if (tap.fade < 1.0f)
+        {
+            const float progress = tap.fade;
+            const float toNew = read (tap.currentDelay + sway);
+            const float fromOld = read (tap.previousDelay + sway);
+            tap.fade = std::min (tap.fade + fadeStep, 1.0f);
+            fed[j] = fromOld + smoothStep (progress) * (toNew - fromOld);
+        }
+        else
+        {
+            const float fedDelay = tap.currentDelay + sway;
+            fed[j] = fedDelay == heardDelay ? heard[j] : read (fedDelay);
+        }
+    }
+}
+
+// The feedback path of one tap over a chunk: the saturator, then the transient ducker, into fed in place. Each stage
+// runs as a loop of its own, so that the saturator and the ducker's power work on several samples at once.
+void ModDelayLine::shapeFeedback (Tap& tap, int n, const Ramp& drive, const Ramp& exponent, float* fed) noexcept
+{
+    // The lanes run on past n to a whole number of them, through the padding, which holds values they cannot trip on.
+    const int laned = (n + FloatLanes::size - 1) / FloatLanes::size * FloatLanes::size;
+    std::fill (fed + n, fed + laned, 0.0f);
+
+    if (drive.steady)
+    {
+        if (const float s = drive.values[0]; s > 0.0f)
+            for (int j = 0; j < laned; j += FloatLanes::size)
+            {
+                const auto drive4 = FloatLanes::broadcast (s);
+                (lanesTanh (drive4 * FloatLanes::load (fed + j)) / drive4).store (fed + j);
+            }
     }
     else
     {
-        const float fedDelay = tap.currentDelay + sway;
-        fed = fedDelay == heardDelay ? heard : tap.ring.readCubic (fedDelay);
+        for (int j = 0; j < n; ++j)
+            if (const float s = drive.values[static_cast<std::size_t> (j)]; s > 0.0f)
+                fed[j] = tanhByExp2 (s * fed[j]) / s;
     }
 
-    if (driftLowPass < 1.0f)
+    std::array<float, maximumChunk> ratio;
+    std::fill (ratio.begin() + n, ratio.begin() + laned, 1.0f);
+    for (int j = 0; j < n; ++j)
     {
-        heard = tap.outputLowPass += (heard - tap.outputLowPass) * driftLowPass;
-        fed = tap.feedbackLowPass += (fed - tap.feedbackLowPass) * driftLowPass;
+        const float level = std::abs (fed[j]);
+        tap.fastEnvelope += (level - tap.fastEnvelope) * (level > tap.fastEnvelope ? attack05 : time120);
+        tap.slowEnvelope += (level - tap.slowEnvelope) * (level > tap.slowEnvelope ? time25 : time120);
+        ratio[static_cast<std::size_t> (j)] = (tap.slowEnvelope + envelopeFloor) / (tap.fastEnvelope + envelopeFloor);
     }
 
-    float recirculated = saturation > 0.0f ? tanhByExp (saturation * fed) / saturation : fed;
-
-    const float level = std::abs (recirculated);
-    tap.fastEnvelope += (level - tap.fastEnvelope) * (level > tap.fastEnvelope ? attack05 : time120);
-    tap.slowEnvelope += (level - tap.slowEnvelope) * (level > tap.slowEnvelope ? time25 : time120);
-
-    // Pulls transients in the recirculating signal down, by at most 4 dB.
-    if (ducking > 0.0f && tap.fastEnvelope > tap.slowEnvelope)
+    // Pulls transients in the recirculating signal down, by at most 4 dB. A fast envelope at or below the slow one
+    // gives a ratio of 1 or more, held at 1, and so a gain of exactly 1.
+    if (exponent.steady)
     {
-        const float ratio = (tap.slowEnvelope + envelopeFloor) / (tap.fastEnvelope + envelopeFloor);
-        recirculated *= ratio <= deepestDuckRatio ? deepestDuck : fastExp2 (ducking * fastLog2 (ratio));
+        if (const float power = exponent.values[0]; power > 0.0f)
+            for (int j = 0; j < laned; j += FloatLanes::size)
+            {
+                const auto r = min (FloatLanes::load (ratio.data() + j), FloatLanes::broadcast (1.0f));
+                const auto gain = max (lanesExp2 (FloatLanes::broadcast (power) * lanesLog2 (r)),
+                                       FloatLanes::broadcast (deepestDuck));
+                (FloatLanes::load (fed + j) * gain).store (fed + j);
+            }
     }
+    else
+    {
+        for (int j = 0; j < n; ++j)
+            if (const float power = exponent.values[static_cast<std::size_t> (j)]; power > 0.0f)
+                fed[j] *= std::max (fastExp2 (power * fastLog2 (std::min (ratio[static_cast<std::size_t> (j)], 1.0f))),
+                                    deepestDuck);
+    }
+}
 
-    return {heard, recirculated};
+void ModDelayLine::Ramp::follow (float& value, float target, float coefficient, int n) noexcept
+{
+    steady = value == target;
+    for (int j = 0; j < (steady ? 1 : n); ++j)
+        values[static_cast<std::size_t> (j)] = value = approach (value, target, coefficient);
 }
 
 void ModDelayLine::process (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
@@ -282,31 +394,59 @@ void ModDelayLine::process (const float* inLeft, const float* inRight, float* ou
         return;
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int done = 0; done < numSamples;)
     {
-        const float left = finiteOrZero (inLeft[i]);
-        const float right = finiteOrZero (inRight[i]);
-        saturation = approach (saturation, saturationTarget, glide);
-        if (ducking != duckingTarget)
+        // A read reaches two samples newer than its delay (the cubic's last point), so that a chunk can run to the
+        // whole part of the shortest delay less 2 before its reads would meet its own samples.
+        constexpr float readAhead = 2.0f;
+        const int reach = static_cast<int> (std::max (shortestReach() - readAhead, 1.0f));
+        const int n = std::min ({numSamples - done, maximumChunk, reach});
+        const int completed = processChunk (inLeft + done, inRight + done, outLeft + done, outRight + done, n);
+        done += completed;
+        if (completed < n) // a runaway
         {
-            ducking = approach (ducking, duckingTarget, glide);
-            updateDeepestDuckRatio();
+            std::fill (outLeft + done, outLeft + numSamples, 0.0f);
+            std::fill (outRight + done, outRight + numSamples, 0.0f);
+            reset();
+            return;
         }
+    }
 
-        const auto l = processTap (taps[0]);
-        const auto r = processTap (taps[1]);
+    for (auto& tap : taps)
+        tap.drift.renormalise();
+}
 
+int ModDelayLine::processChunk (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                int n) noexcept
+{
+    Ramp drive, exponent;
+    drive.follow (saturation, saturationTarget, glide, n);
+    exponent.follow (ducking, duckingTarget, glide, n);
+
+    std::array<std::array<float, maximumChunk>, 2> heard, fed;
+    for (std::size_t c = 0; c < taps.size(); ++c)
+    {
+        readTap (taps[c], n, heard[c].data(), fed[c].data());
+        shapeFeedback (taps[c], n, drive, exponent, fed[c].data());
+    }
+
+    for (int j = 0; j < n; ++j)
+    {
+        const auto k = static_cast<std::size_t> (j);
+        const float left = finiteOrZero (inLeft[j]);
+        const float right = finiteOrZero (inRight[j]);
         const float mono = 0.5f * (left + right);
+        const float fedLeft = fed[0][k], fedRight = fed[1][k];
         const auto routed = [&] (int row) -> std::array<float, 2>
         {
             switch (row)
             {
             case wide:
-                return {feedback * l.recirculated + mono, feedback * r.recirculated + mono};
+                return {feedback * fedLeft + mono, feedback * fedRight + mono};
             case pingPong:
-                return {feedback * r.recirculated + mono, feedback * l.recirculated};
+                return {feedback * fedRight + mono, feedback * fedLeft};
             default:
-                return {feedback * l.recirculated + left, feedback * r.recirculated + right};
+                return {feedback * fedLeft + left, feedback * fedRight + right};
             }
         };
 
@@ -328,26 +468,21 @@ void ModDelayLine::process (const float* inLeft, const float* inRight, float* ou
             written = routed (mode);
         }
 
-        // A runaway (or a value that is not a number) silences the rest of the block and starts the line afresh.
+        // A runaway (or a value that is not a number) ends the chunk here: the rest of the block is silenced and the
+        // line starts afresh.
         const auto withinLimit = [] (float x) { return std::abs (x) <= outputGuardLimit; };
-        if (! (withinLimit (l.heard) && withinLimit (r.heard) && withinLimit (written[0]) && withinLimit (written[1])))
-        {
-            std::fill (outLeft + i, outLeft + numSamples, 0.0f);
-            std::fill (outRight + i, outRight + numSamples, 0.0f);
-            reset();
-            return;
-        }
+        if (! (withinLimit (heard[0][k]) && withinLimit (heard[1][k]) && withinLimit (written[0]) &&
+               withinLimit (written[1])))
+            return j;
 
-        outLeft[i] = l.heard;
-        outRight[i] = r.heard;
+        outLeft[j] = heard[0][k];
+        outRight[j] = heard[1][k];
         for (std::size_t c = 0; c < taps.size(); ++c)
         {
             taps[c].ring.write (written[c]);
             taps[c].ring.advance();
         }
     }
-
-    for (auto& tap : taps)
-        tap.drift.renormalise();
+    return n;
 }
 } // namespace qel::fx

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/engines/dsp/DelayRing.h"
+#include "shared/engines/dsp/MirroredRing.h"
 
 #include <array>
 
@@ -36,6 +36,11 @@ public:
     void setSaturation (float drive) noexcept;
     void setDucking (float exponent) noexcept;
 
+    /** Reads the heard tap this many samples ahead of the recirculating one (0 by default; not a number counts as
+        0), for an owner whose own stages delay what it hears: the echoes then recur at the set time and still reach
+        the listener at it. */
+    void setHeardLead (float samples) noexcept;
+
     void process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept;
 
     /** The time for the echoes to fall by 60 dB, at most 30 s. */
@@ -61,7 +66,7 @@ private:
 
     struct Tap
     {
-        DelayRing ring;
+        MirroredRing ring;
         float targetDelay = 0.0f; // samples
         // The heard tap's glide is kept in double: in float it stalls short of a long time.
         double smoothDelay = 0.0;
@@ -74,19 +79,29 @@ private:
         float fastEnvelope = 0.0f, slowEnvelope = 0.0f;
     };
 
-    struct TapOutput
+    static constexpr int maximumChunk = 64; // samples worked stage by stage
+
+    /** A setting's glide over a chunk: one value when it stands at its target, else one per sample. */
+    struct Ramp
     {
-        float heard;        // the output sample
-        float recirculated; // the value fed back
+        std::array<float, maximumChunk> values;
+        bool steady = true;
+
+        void follow (float& value, float target, float coefficient, int n) noexcept;
     };
 
     using Weights = std::array<float, 3>;
 
-    TapOutput processTap (Tap& tap) noexcept;
+    /** Returns the samples it finished: fewer than n when the guard stopped it. */
+    int processChunk (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) noexcept;
+    [[nodiscard]] float shortestReach() const noexcept;
+    void readTap (Tap& tap, int n, float* heard, float* fed) noexcept;
+    void readSettledTap (Tap& tap, int n, float* heard, float* fed) const noexcept;
+    void readMovingTap (Tap& tap, int n, float* heard, float* fed) const noexcept;
+    void shapeFeedback (Tap& tap, int n, const Ramp& drive, const Ramp& exponent, float* fed) noexcept;
     [[nodiscard]] Weights modeWeights() const noexcept;
     void updateDrift() noexcept;
     void updateOffsetTargets() noexcept;
-    void updateDeepestDuckRatio() noexcept;
 
     std::array<Tap, 2> taps;
 
@@ -101,8 +116,8 @@ private:
     float driftLowPass = 1.0f; // 1: off
     float saturation = 0.0f, saturationTarget = 0.0f;
     float ducking = 0.0f, duckingTarget = 0.0f;
-    float deepestDuckRatio = 0.0f; // envelope ratio at which the ducker reaches its floor
     float attack05 = 1.0f, time25 = 1.0f, time120 = 1.0f;
     float driftDepth = 0.0f; // samples
+    float heardLead = 0.0f;  // samples
 };
 } // namespace qel::fx

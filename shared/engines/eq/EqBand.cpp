@@ -142,6 +142,14 @@ bool EqBand::updateTargets (int numSamples, double sampleRate, double smoothing,
     return true;
 }
 
+bool EqBand::isAtRest (double sampleRate) noexcept
+{
+    if (wet <= 0.0f)
+        return ! isActive();
+    return wet >= 1.0f && wetTarget >= 1.0f && isActive() && type == activeType &&
+           targetLogFrequency (sampleRate) == logFrequency && targetGain() == currentGain && targetLogQ() == logQ;
+}
+
 void EqBand::updateCoefficients (double sampleRate) noexcept
 {
     const double hz = std::exp (logFrequency);
@@ -215,8 +223,8 @@ void EqBand::process (float* left, float* right, int numSamples, float wetStep) 
     wet = wetTarget;
 
     // A state that is no longer finite would silence the band for good: start it afresh instead.
-    for (const auto& section : filterState)
-        if (! section.isFinite())
+    for (int s = 0; s < sectionCount; ++s)
+        if (! filterState[static_cast<std::size_t> (s)].isFinite())
         {
             clearState();
             break;
@@ -228,8 +236,11 @@ void EqBand::process (float* left, float* right, int numSamples, float wetStep) 
 template <int numChannels, int numSections, bool blend>
 void EqBand::run (float* left, float* right, int numSamples, float wetStep) noexcept
 {
-    auto lanes = filterState;
-    const auto coefficients = sections;
+    // Only the sections in use are taken into locals.
+    std::array<PreciseBiquadLanes<maxChannels>, numSections> lanes;
+    std::array<PreciseBiquadCoefficients, numSections> coefficients;
+    std::copy_n (filterState.begin(), numSections, lanes.begin());
+    std::copy_n (sections.begin(), numSections, coefficients.begin());
     const float from = wet, to = wetTarget;
     float m = from;
 
@@ -258,6 +269,6 @@ void EqBand::run (float* left, float* right, int numSamples, float wetStep) noex
             right[i] = static_cast<float> (y[1]);
     }
 
-    filterState = lanes;
+    std::copy (lanes.begin(), lanes.end(), filterState.begin());
 }
 } // namespace qel::fx

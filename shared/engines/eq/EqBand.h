@@ -51,6 +51,9 @@ private:
 
     void jumpToRequest (double sampleRate) noexcept;
     bool updateTargets (int numSamples, double sampleRate, double smoothing, float wetStep) noexcept;
+    /** True when updateTargets would change nothing for any number of segments: the settings have arrived, and the
+        band runs fully wet with its requested type or is silent and inactive. */
+    [[nodiscard]] bool isAtRest (double sampleRate) noexcept;
     void process (float* left, float* right, int numSamples, float wetStep) noexcept;
 
     template <int numChannels, int numSections, bool blend>

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 namespace qel::fx
 {
@@ -33,6 +32,26 @@ void EqSection::process (float* const* channels, int numChannels, int numSamples
     float* left = channels[0];
     float* right = numChannels > 1 ? channels[1] : nullptr;
 
+    // Samples that are not finite reach the filters as 0, so that none can poison a band's state.
+    const auto sanitise = [] (float* samples, int length)
+    {
+        if (samples != nullptr)
+            std::transform (samples, samples + length, samples, finiteOrZero);
+    };
+
+    // With every band at rest the segments would change nothing between them: each band takes the block at once.
+    if (std::all_of (bands.begin(), bands.end(), [this] (EqBand& band) { return band.isAtRest (sampleRate); }))
+    {
+        if (std::none_of (bands.begin(), bands.end(), [] (const EqBand& band) { return band.wet > 0.0f; }))
+            return;
+        sanitise (left, numSamples);
+        sanitise (right, numSamples);
+        for (auto& band : bands)
+            if (band.wet > 0.0f)
+                band.process (left, right, numSamples, wetStep);
+        return;
+    }
+
     for (int start = 0; start < numSamples; start += segmentLength)
     {
         const int length = std::min (segmentLength, numSamples - start);
@@ -43,12 +62,10 @@ void EqSection::process (float* const* channels, int numChannels, int numSamples
         for (auto& band : bands)
             if (band.updateTargets (length, sampleRate, smoothing, wetStep))
             {
-                // Samples that are not finite reach the filters as 0, so that none can poison a band's state.
                 if (! sanitised)
                 {
-                    for (auto* samples : {segmentLeft, segmentRight})
-                        if (samples != nullptr)
-                            std::transform (samples, samples + length, samples, finiteOrZero);
+                    sanitise (segmentLeft, length);
+                    sanitise (segmentRight, length);
                     sanitised = true;
                 }
                 band.process (segmentLeft, segmentRight, length, wetStep);

@@ -1,6 +1,7 @@
 #include "shared/engines/glitchen/CompressorEngine.h"
 
 #include "shared/engines/dsp/Guards.h"
+#include "shared/engines/dsp/LaneMaths.h"
 #include "shared/engines/dsp/OnePole.h"
 #include "shared/engines/dsp/SampleRate.h"
 
@@ -25,22 +26,19 @@ namespace
     constexpr double slowSeconds = 8.0, offsetSeconds = 4.0;
     constexpr double meterEntrySeconds = 0.005;
 
-    // Decibels through base 2, which the maths library converts faster than base 10.
+    // Decibels through base 2, four samples at a time by the lane approximations of 2^x and log2 (within 3e-7
+    // relative, far below anything heard).
     constexpr float log2Of10 = std::numbers::ln10_v<float> / std::numbers::ln2_v<float>;
+    constexpr float powerDbPerOctave = 10.0f / log2Of10, octavesPerGainDb = log2Of10 / 20.0f,
+                    octavesPerPowerDb = log2Of10 / 10.0f;
 
-    float gainFromDb (float db) noexcept
+    /** out[i] = f (in[i]) for the first count values, four at a time (the arrays hold whole groups of four). */
+    template <std::size_t size, typename Lanes>
+    void inLanes (const std::array<float, size>& in, std::array<float, size>& out, int count, Lanes f) noexcept
     {
-        return std::exp2 (db * (log2Of10 / 20.0f));
-    }
-
-    float powerGainFromDb (float db) noexcept
-    {
-        return std::exp2 (db * (log2Of10 / 10.0f));
-    }
-
-    float dbFromPower (float power) noexcept
-    {
-        return std::log2 (power) * (10.0f / log2Of10);
+        static_assert (size % FloatLanes::size == 0);
+        for (int k = 0; k < count; k += FloatLanes::size)
+            f (FloatLanes::load (in.data() + k)).store (out.data() + k);
     }
 
     /** 1 - exp (-1 / (T fs)), kept exact for the long time constants. */
@@ -197,28 +195,31 @@ float CompressorEngine::Detector::filter (Biquad& f, float x) noexcept
     return y;
 }
 
-// Settles the offset on the long-term difference between the gain change at the reference level and the gain change
-// actually applied, so that auto makeup converges on the programme's average gain reduction.
-void CompressorEngine::MakeupTracker::track (float level, float inputSquare, double gainDb, float referenceChangeDb,
-                                             double slowCoefficient, double offsetCoefficient) noexcept
+// The tracking settles the offset on the long-term difference between the gain change at the reference level and
+// the gain change actually applied, so that auto makeup converges on the programme's average gain reduction. Its
+// averages take the input weighted by 10^((gain change - reference change) / 10) while the level is above the floor;
+// the returned ratio is 0 when they are too small to compare.
+float CompressorEngine::MakeupTracker::accumulate (float level, float inputSquare, double weight,
+                                                   double slowCoefficient) noexcept
 {
     if (level > trackingFloorDb)
     {
-        const double weight = powerGainFromDb (static_cast<float> (gainDb) - referenceChangeDb);
         inputPower += (inputSquare - inputPower) * slowCoefficient;
         weightedPower += (inputSquare * weight - weightedPower) * slowCoefficient;
     }
-
     if (! std::isfinite (inputPower) || ! std::isfinite (weightedPower))
     {
         inputPower = weightedPower = 0.0;
+        return 0.0f;
     }
-    else if (inputPower > silentPower && weightedPower > silentPower)
-    {
-        const double difference =
-            std::clamp (dbFromPower (static_cast<float> (inputPower / weightedPower)), -offsetLimitDb, offsetLimitDb);
-        offset += (difference - offset) * offsetCoefficient;
-    }
+    if (inputPower > silentPower && weightedPower > silentPower)
+        return static_cast<float> (inputPower / weightedPower);
+    return 0.0f;
+}
+
+void CompressorEngine::MakeupTracker::settle (float differenceDb, double offsetCoefficient) noexcept
+{
+    offset += (std::clamp (differenceDb, -offsetLimitDb, offsetLimitDb) - offset) * offsetCoefficient;
     if (! std::isfinite (offset))
         offset = 0.0;
 }
@@ -251,45 +252,115 @@ void CompressorEngine::process (float* left, float* right, int numSamples, float
     MeterSpan span = meterSpan;
     const int period = meterPeriod.load (std::memory_order_relaxed);
 
-    for (int i = 0; i < numSamples; ++i)
+    // Threshold and slope at their targets stay there for the whole block, and so does the reference change.
+    const bool settled = s.threshold == thresholdTarget && s.slope == slopeTarget;
+    const float settledReferenceChange = compressorCurveDb (referenceLevelDb - s.threshold, s.slope);
+
+    // The block goes in pieces, each in passes: every recursion (side-chain filter and detector, gain glide, makeup
+    // tracking, makeup glide) runs on its own, and the conversions between decibels and gains, which have none, run
+    // four samples at a time in between; so no sample waits for the whole chain of the one before.
+    constexpr int piece = 32;
+    using Floats = std::array<float, piece>;
+    Floats inLeft{}, inRight{}, threshold{}, slope{}, referenceChange{}, level{}, inputSquare{}, weight{}, ratio{},
+        gain{};
+    std::array<double, piece> changes{};
+
+    for (int start = 0; start < numSamples; start += piece)
     {
-        const float inLeft = finiteOrZero (left[i]), inRight = finiteOrZero (right[i]);
+        const int n = std::min (piece, numSamples - start);
+        const int groups = (n + FloatLanes::size - 1) / FloatLanes::size * FloatLanes::size;
 
-        s.threshold += (thresholdTarget - s.threshold) * parameterSmoothing;
-        s.slope += (slopeTarget - s.slope) * parameterSmoothing;
-        const float referenceChange = compressorCurveDb (referenceLevelDb - s.threshold, s.slope);
-        s.makeup += (makeupFor (referenceChange, t.offset) - s.makeup) * parameterSmoothing;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = static_cast<std::size_t> (i);
+            const float l = finiteOrZero (left[start + i]), r = finiteOrZero (right[start + i]);
+            inLeft[k] = l;
+            inRight[k] = r;
+            inputSquare[k] = (l * l + r * r) * 0.5f;
 
-        // The side-chain filter runs whether or not the detector listens through it.
-        const float filteredLeft = Detector::filter (d.highPass[0], inLeft);
-        const float filteredRight = Detector::filter (d.highPass[1], inRight);
-        const float detectLeft = sideChainFilter ? filteredLeft : inLeft;
-        const float detectRight = sideChainFilter ? filteredRight : inRight;
-        d.power += ((detectLeft * detectLeft + detectRight * detectRight) * 0.5f - d.power) * detectorCoefficient;
-        if (! (d.power > silentPower)) // also clears a power that a huge input has left not a number
-            d.power = 0.0f;
-        const float level = dbFromPower (d.power + silentPower) + detectorOffsetDb;
+            referenceChange[k] = settledReferenceChange;
+            if (! settled)
+            {
+                s.threshold += (thresholdTarget - s.threshold) * parameterSmoothing;
+                s.slope += (slopeTarget - s.slope) * parameterSmoothing;
+                referenceChange[k] = compressorCurveDb (referenceLevelDb - s.threshold, s.slope);
+            }
+            threshold[k] = s.threshold;
+            slope[k] = s.slope;
 
-        const double target = compressorCurveDb (level - s.threshold, s.slope);
-        change += (target - change) * (target < change ? attackCoefficient : releaseCoefficient);
-        if (! std::isfinite (change))
-            change = 0.0;
+            // The side-chain filter runs whether or not the detector listens through it.
+            const float filteredLeft = Detector::filter (d.highPass[0], l);
+            const float filteredRight = Detector::filter (d.highPass[1], r);
+            const float detectLeft = sideChainFilter ? filteredLeft : l;
+            const float detectRight = sideChainFilter ? filteredRight : r;
+            d.power += ((detectLeft * detectLeft + detectRight * detectRight) * 0.5f - d.power) * detectorCoefficient;
+            if (! (d.power > silentPower)) // also clears a power that a huge input has left not a number
+                d.power = 0.0f;
+            level[k] = d.power + silentPower;
+        }
 
-        t.track (level, (inLeft * inLeft + inRight * inRight) * 0.5f, change, referenceChange, slowCoefficient,
-                 offsetCoefficient);
+        inLanes (level, level, groups,
+                 [] (FloatLanes power) {
+                     return lanesLog2 (power) * FloatLanes::broadcast (powerDbPerOctave) +
+                            FloatLanes::broadcast (detectorOffsetDb);
+                 });
 
-        const float gain = gainFromDb (static_cast<float> (change) + s.makeup);
-        const float outLeft = inLeft * gain, outRight = inRight * gain;
-        left[i] = outLeft;
-        right[i] = outRight;
-        if (extra != nullptr)
-            extra[i] = finiteOrZero (extra[i]) * gain;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = static_cast<std::size_t> (i);
+            const double target = compressorCurveDb (level[k] - threshold[k], slope[k]);
+            change += (target - change) * (target < change ? attackCoefficient : releaseCoefficient);
+            if (! std::isfinite (change))
+                change = 0.0;
+            changes[k] = change;
+            weight[k] = static_cast<float> (change) - referenceChange[k];
+        }
 
-        span.inPeak = std::max (span.inPeak, std::max (std::abs (inLeft), std::abs (inRight)));
-        span.outPeak = std::max (span.outPeak, std::max (std::abs (outLeft), std::abs (outRight)));
-        span.minGain = std::min (span.minGain, static_cast<float> (change));
-        if (++span.count >= period)
-            publishMeterEntry (span);
+        inLanes (weight, weight, groups,
+                 [] (FloatLanes db) { return lanesExp2 (db * FloatLanes::broadcast (octavesPerPowerDb)); });
+
+        // A ratio too small to compare is taken at the floor of the logarithm's range and its result not used.
+        constexpr float smallestRatio = 1e-30f, largestRatio = 1e30f;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = static_cast<std::size_t> (i);
+            ratio[k] = t.accumulate (level[k], inputSquare[k], weight[k], slowCoefficient);
+        }
+        inLanes (ratio, weight, groups,
+                 [=] (FloatLanes x)
+                 {
+                     const auto limited =
+                         min (max (x, FloatLanes::broadcast (smallestRatio)), FloatLanes::broadcast (largestRatio));
+                     return lanesLog2 (limited) * FloatLanes::broadcast (powerDbPerOctave);
+                 });
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = static_cast<std::size_t> (i);
+            s.makeup += (makeupFor (referenceChange[k], t.offset) - s.makeup) * parameterSmoothing;
+            gain[k] = static_cast<float> (changes[k]) + s.makeup;
+            if (ratio[k] > 0.0f)
+                t.settle (weight[k], offsetCoefficient);
+        }
+
+        inLanes (gain, gain, groups,
+                 [] (FloatLanes db) { return lanesExp2 (db * FloatLanes::broadcast (octavesPerGainDb)); });
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = static_cast<std::size_t> (i);
+            const float outLeft = inLeft[k] * gain[k], outRight = inRight[k] * gain[k];
+            left[start + i] = outLeft;
+            right[start + i] = outRight;
+            if (extra != nullptr)
+                extra[start + i] = finiteOrZero (extra[start + i]) * gain[k];
+
+            span.inPeak = std::max (span.inPeak, std::max (std::abs (inLeft[k]), std::abs (inRight[k])));
+            span.outPeak = std::max (span.outPeak, std::max (std::abs (outLeft), std::abs (outRight)));
+            span.minGain = std::min (span.minGain, static_cast<float> (changes[k]));
+            if (++span.count >= period)
+                publishMeterEntry (span);
+        }
     }
 
     settings = s;

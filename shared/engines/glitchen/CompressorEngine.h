@@ -89,8 +89,10 @@ private:
         double inputPower = 0.0, weightedPower = 0.0; // 8 s averages
         double offset = 0.0;                          // dB
 
-        void track (float level, float inputSquare, double gainDb, float referenceChangeDb, double slowCoefficient,
-                    double offsetCoefficient) noexcept;
+        /** Takes one sample into the averages; returns input / weighted power, or 0 when they are too small. */
+        float accumulate (float level, float inputSquare, double weight, double slowCoefficient) noexcept;
+        /** Glides the offset towards the difference in dB (limited to ±18) that the ratio gives. */
+        void settle (float differenceDb, double offsetCoefficient) noexcept;
     };
 
     /** The running values of the meter entry being gathered. */

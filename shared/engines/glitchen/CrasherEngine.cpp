@@ -121,9 +121,15 @@ void CrasherEngine::process (float* left, float* right, int numSamples) noexcept
     {
         if (counter == 0)
         {
-            lowPass += (lowPassTarget - lowPass) * smoothing;
-            antiAlias += (antiAliasTarget - antiAlias) * smoothing;
-            updateCoefficients();
+            // The designs take two tangents: only worth it when a cut-off has moved.
+            const float glidedLowPass = lowPass + (lowPassTarget - lowPass) * smoothing;
+            const float glidedAntiAlias = antiAlias + (antiAliasTarget - antiAlias) * smoothing;
+            if (glidedLowPass != lowPass || glidedAntiAlias != antiAlias)
+            {
+                lowPass = glidedLowPass;
+                antiAlias = glidedAntiAlias;
+                updateCoefficients();
+            }
         }
         if (++counter == glitchen::controlInterval)
             counter = 0;

@@ -1,6 +1,5 @@
 #include "shared/engines/glitchen/DriveEngine.h"
 
-#include "shared/engines/dsp/AsinhByLog.h"
 #include "shared/engines/dsp/Guards.h"
 #include "shared/engines/dsp/OnePole.h"
 #include "shared/engines/dsp/SampleRate.h"
@@ -23,12 +22,6 @@ namespace
     constexpr std::array<float, 11> levelTableDb{0.0f,   -1.63f, -2.14f, -2.18f, -1.82f, -1.12f,
                                                  -0.18f, 0.95f,  2.19f,  3.52f,  4.89f};
 
-    /** The shaper: asinh, with the negative half saturating slightly earlier. */
-    float shape (float x) noexcept
-    {
-        return x >= 0.0f ? asinhByLog (x) : -negativeKnee * asinhByLog (-x / negativeKnee);
-    }
-
     /** Bilinear first-order section with a zero at zeroHz and a pole at poleHz; k = 2 fs. */
     auto shelf (double k, double zeroHz, double poleHz) noexcept
     {
@@ -39,16 +32,82 @@ namespace
     }
 } // namespace
 
-bool DriveEngine::Channel::firstOrderStatesFinite() const noexcept
+DriveEngine::LaneShaping::LaneShaping (const Shaping& s, const std::array<BiquadCoefficients, 2>& limit) noexcept
+    : preGain (FloatLanes::broadcast (s.preGain))
+    , bias (FloatLanes::broadcast (s.bias))
+    , biasOffset (FloatLanes::broadcast (s.biasOffset))
+    , outputGain (FloatLanes::broadcast (s.outputGain))
+    , bandLimit{LaneBiquad::Coefficients::of (limit[0]), LaneBiquad::Coefficients::of (limit[1])}
 {
-    return std::isfinite (preEmphasis.state) && std::isfinite (deEmphasis.state) && std::isfinite (dcBlocker.state);
+    const auto lanes = [] (const FirstOrderCoefficients& c) -> FirstOrder {
+        return {FloatLanes::broadcast (c.b0), FloatLanes::broadcast (c.b1), FloatLanes::broadcast (c.a1)};
+    };
+    preEmphasis = lanes (s.preEmphasis);
+    deEmphasis = lanes (s.deEmphasis);
+    dcBlocker = lanes (s.dcBlocker);
 }
 
-void DriveEngine::Channel::clear() noexcept
+namespace
 {
-    preEmphasis.state = deEmphasis.state = dcBlocker.state = 0.0f;
-    upSampler.reset();
-    downSampler.reset();
+    /** The value of one lane. */
+    float laneOf (FloatLanes x, int lane) noexcept
+    {
+        std::array<float, FloatLanes::size> v{};
+        x.store (v.data());
+        return v[static_cast<std::size_t> (lane)];
+    }
+
+    void clearLane (FloatLanes& x, int lane) noexcept
+    {
+        std::array<float, FloatLanes::size> v{};
+        x.store (v.data());
+        v[static_cast<std::size_t> (lane)] = 0.0f;
+        x = FloatLanes::load (v.data());
+    }
+
+    /** y = b0 x + s; s = b1 x - a1 y, on every lane. */
+    template <typename Coefficients>
+    FloatLanes firstOrder (FloatLanes x, FloatLanes& state, const Coefficients& c) noexcept
+    {
+        const FloatLanes y = c.b0 * x + state;
+        state = c.b1 * x - c.a1 * y;
+        return y;
+    }
+
+    /** shape of every lane. */
+    FloatLanes shapeLanes (FloatLanes x) noexcept
+    {
+        const auto zero = FloatLanes::broadcast (0.0f);
+        const auto knee = FloatLanes::broadcast (negativeKnee), minusKnee = FloatLanes::broadcast (-negativeKnee);
+        const FloatLanes below = whereBelow (x, zero, (zero - x) / knee, x);
+        const FloatLanes r = lanesAsinhOfMagnitude (below);
+        return whereBelow (x, zero, minusKnee * r, r);
+    }
+} // namespace
+
+void DriveEngine::Channels::clearChannel (int lane) noexcept
+{
+    for (auto* x : {&preEmphasis, &deEmphasis, &dcBlocker})
+        clearLane (*x, lane);
+    for (auto* chain : {&upSampler, &downSampler})
+        for (auto& section : *chain)
+        {
+            clearLane (section.s1, lane);
+            clearLane (section.s2, lane);
+        }
+}
+
+void DriveEngine::Channels::clear() noexcept
+{
+    *this = {};
+}
+
+void DriveEngine::Channels::clearChannelsNotFinite() noexcept
+{
+    for (int lane = 0; lane < 2; ++lane)
+        if (! std::isfinite (laneOf (preEmphasis, lane)) || ! std::isfinite (laneOf (deEmphasis, lane)) ||
+            ! std::isfinite (laneOf (dcBlocker, lane)))
+            clearChannel (lane);
 }
 
 DriveEngine::DriveEngine() noexcept
@@ -65,12 +124,7 @@ void DriveEngine::prepare (double newSampleRate) noexcept
     sampleRate = usableSampleRate (newSampleRate);
     const double doubledRate = 2.0 * sampleRate;
     bandLimit = butterworthLowpass4 (std::min (bandLimitFraction * doubledRate, highestBandLimitHz), doubledRate);
-    for (auto& c : channels)
-    {
-        setCoefficients (c.upSampler, bandLimit);
-        setCoefficients (c.downSampler, bandLimit);
-        c.clear();
-    }
+    channels.clear();
     smoothing = timeConstantCoefficient (smoothingSeconds, sampleRate);
     rampStep = static_cast<float> (1.0 / (smoothingSeconds * sampleRate));
 
@@ -83,8 +137,7 @@ void DriveEngine::prepare (double newSampleRate) noexcept
 
 void DriveEngine::reset() noexcept
 {
-    for (auto& c : channels)
-        c.clear();
+    channels.clear();
     driveSmoothA = driveSmoothB = driveTarget;
     wetRamp = driveTarget > 0.0f ? 1.0f : 0.0f;
     needsClear = false;
@@ -108,7 +161,7 @@ void DriveEngine::updateCoefficients() noexcept
     auto& s = shaping;
     s.preGain = lowestPreGain * std::pow (preGainSpread, e);
     s.bias = -biasDepth * e;
-    s.biasOffset = shape (s.bias);
+    s.biasOffset = laneOf (shapeLanes (FloatLanes::broadcast (s.bias)), 0); // as the lanes shape the signal
 
     const double k = 2.0 * sampleRate;
     const auto pre = shelf (k, preEmphasisZeroHz, preEmphasisZeroHz * std::pow (preEmphasisPoleSpread, double (e)));
@@ -149,54 +202,76 @@ void DriveEngine::advanceSmoothers() noexcept
         driveSmoothA = driveSmoothB = driveTarget;
 }
 
-float DriveEngine::Channel::process (float x, const Shaping& s) noexcept
+FloatLanes DriveEngine::Channels::upsample (FloatLanes x, const LaneShaping& s) noexcept
 {
-    const float p = preEmphasis.process (x, s.preEmphasis);
+    const FloatLanes p = firstOrder (x, preEmphasis, s.preEmphasis);
 
-    // Twice the rate by zero insertion; the second shaped sample only feeds the down-sampling filter.
-    const float u1 = upSampler.process (2.0f * p);
-    const float u2 = upSampler.process (0.0f);
-    const float y1 = downSampler.process (shape (u1 * s.preGain + s.bias) - s.biasOffset);
-    downSampler.process (shape (u2 * s.preGain + s.bias) - s.biasOffset);
+    // Twice the rate by zero insertion. Both samples of both channels go on together, the second in lanes 2 and 3.
+    const auto& limit = s.bandLimit;
+    const FloatLanes u1 =
+        upSampler[1].process (upSampler[0].process (FloatLanes::broadcast (2.0f) * p, limit[0]), limit[1]);
+    const FloatLanes u2 = upSampler[1].process (upSampler[0].processSilence (limit[0]), limit[1]);
+    return lanesJoinLow (u1, u2) * s.preGain + s.bias;
+}
 
-    const float z = dcBlocker.process (deEmphasis.process (y1 * s.outputGain, s.deEmphasis), s.dcBlocker);
-    if (std::isfinite (z))
+FloatLanes DriveEngine::Channels::downsample (FloatLanes shaped, const LaneShaping& s) noexcept
+{
+    // The second shaped sample only feeds the down-sampling filter.
+    const auto& limit = s.bandLimit;
+    const FloatLanes y1 = downSampler[1].process (downSampler[0].process (shaped, limit[0]), limit[1]);
+    downSampler[1].process (downSampler[0].process (lanesHigh (shaped), limit[0]), limit[1]);
+
+    FloatLanes z = firstOrder (firstOrder (y1 * s.outputGain, deEmphasis, s.deEmphasis), dcBlocker, s.dcBlocker);
+    if ((z - z).sum() == 0.0f) // every lane finite
         return z;
-    clear();
-    return 0.0f;
+    for (int lane = 0; lane < FloatLanes::size; ++lane)
+        if (! std::isfinite (laneOf (z, lane)))
+        {
+            clearChannel (lane);
+            clearLane (z, lane);
+        }
+    return z;
 }
 
 void DriveEngine::processRun (float* left, float* right, int numSamples) noexcept
 {
-    for (auto& c : channels)
-        if (! c.firstOrderStatesFinite())
-            c.clear();
+    channels.clearChannelsNotFinite();
 
-    // The states and settings are worked on as locals, which stay in registers while the samples are written; the
-    // two channels go side by side, as two independent chains for the processor to overlap.
-    const Shaping s = shaping;
-    const float wet = wetRamp;
-    const auto blend = [wet] (float x, float z) noexcept { return wet < 1.0f ? x + (z - x) * wet : z; };
-    Channel l = channels[0], r = channels[1];
-    if (right == nullptr)
+    // The states and settings are worked on as locals, which stay in registers while the samples are written. The
+    // saturator runs in three passes over pieces of the block: the recursions of the two filters each on their own,
+    // and the shaper, which has none, in between; so no sample waits for the whole chain of the one before.
+    const LaneShaping s (shaping, bandLimit);
+    const auto wet = FloatLanes::broadcast (wetRamp);
+    const bool blending = wetRamp < 1.0f;
+    Channels c = channels;
+    std::array<FloatLanes, piece> inputs, stage;
+    for (int start = 0; start < numSamples; start += piece)
     {
-        for (int i = 0; i < numSamples; ++i)
+        const int n = std::min (piece, numSamples - start);
+        for (int i = 0; i < n; ++i)
         {
-            const float x = finiteOrZero (left[i]);
-            left[i] = blend (x, l.process (x, s));
+            const float l = finiteOrZero (left[start + i]);
+            const float r = right != nullptr ? finiteOrZero (right[start + i]) : 0.0f;
+            const auto k = static_cast<std::size_t> (i);
+            inputs[k] = FloatLanes::load (std::array<float, FloatLanes::size>{l, r, 0.0f, 0.0f}.data());
+            stage[k] = c.upsample (inputs[k], s);
+        }
+        for (int i = 0; i < n; ++i)
+            stage[static_cast<std::size_t> (i)] = shapeLanes (stage[static_cast<std::size_t> (i)]) - s.biasOffset;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = static_cast<std::size_t> (i);
+            FloatLanes z = c.downsample (stage[k], s);
+            if (blending)
+                z = inputs[k] + (z - inputs[k]) * wet;
+            std::array<float, FloatLanes::size> out{};
+            z.store (out.data());
+            left[start + i] = out[0];
+            if (right != nullptr)
+                right[start + i] = out[1];
         }
     }
-    else
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float xl = finiteOrZero (left[i]), xr = finiteOrZero (right[i]);
-            const float zl = l.process (xl, s), zr = r.process (xr, s);
-            left[i] = blend (xl, zl);
-            right[i] = blend (xr, zr);
-        }
-    }
-    channels = {l, r};
+    channels = c;
 }
 
 void DriveEngine::process (float* left, float* right, int numSamples) noexcept
@@ -208,8 +283,7 @@ void DriveEngine::process (float* left, float* right, int numSamples) noexcept
     }
     if (needsClear)
     {
-        for (auto& c : channels)
-            c.clear();
+        channels.clear();
         needsClear = false;
     }
 

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "shared/engines/dsp/Biquad.h"
+#include "shared/engines/dsp/StereoLaneFilters.h"
 
 #include <array>
 
 namespace qel::fx
 {
 /** Amplifier-style saturator: a pre-emphasis shelf, an asymmetric asinh shaper run at twice the sample rate behind
-    Butterworth band limits, a de-emphasis shelf and a DC blocker. The drive glides through two 10 ms one-poles, and
-    the engine fades itself out, and then costs nothing, when the drive goes to 0. */
+    Butterworth band limits, a de-emphasis shelf and a DC blocker; the two channels run side by side in vector lanes.
+    The drive glides through two 10 ms one-poles, and the engine fades itself out, and then costs nothing, when the
+    drive goes to 0. */
 class DriveEngine
 {
 public:
@@ -33,18 +35,6 @@ private:
         float b0 = 1.0f, b1 = 0.0f, a1 = 0.0f;
     };
 
-    struct FirstOrderSection
-    {
-        float state = 0.0f;
-
-        float process (float x, const FirstOrderCoefficients& c) noexcept
-        {
-            const float y = c.b0 * x + state;
-            state = c.b1 * x - c.a1 * y;
-            return y;
-        }
-    };
-
     /** What the drive amount sets: the shaper's gain and bias, the output gain and the emphasis shelves. */
     struct Shaping
     {
@@ -52,16 +42,41 @@ private:
         FirstOrderCoefficients preEmphasis, deEmphasis, dcBlocker;
     };
 
-    struct Channel
+    /** Shaping and band limits with every value in all four lanes. */
+    struct LaneShaping
     {
-        FirstOrderSection preEmphasis, deEmphasis, dcBlocker;
-        BiquadChain<2> upSampler, downSampler; // at twice the rate
+        struct FirstOrder
+        {
+            FloatLanes b0, b1, a1;
+        };
 
-        /** One sample through the whole saturator; a result that is not finite clears the channel and gives 0. */
-        float process (float x, const Shaping& s) noexcept;
-        [[nodiscard]] bool firstOrderStatesFinite() const noexcept;
+        FloatLanes preGain, bias, biasOffset, outputGain;
+        FirstOrder preEmphasis, deEmphasis, dcBlocker;
+        std::array<LaneBiquad::Coefficients, 2> bandLimit;
+
+        LaneShaping (const Shaping& s, const std::array<BiquadCoefficients, 2>& limit) noexcept;
+    };
+
+    /** Both channels of the saturator side by side: left in lane 0, right in lane 1. */
+    struct Channels
+    {
+        FloatLanes preEmphasis = FloatLanes::broadcast (0.0f), deEmphasis = FloatLanes::broadcast (0.0f),
+                   dcBlocker = FloatLanes::broadcast (0.0f);
+        std::array<LaneBiquad, 2> upSampler, downSampler; // at twice the rate
+
+        /** One sample of each channel to the shaper's input, at twice the rate: the first sample of both channels
+            in lanes 0 and 1, the second in lanes 2 and 3. */
+        FloatLanes upsample (FloatLanes x, const LaneShaping& s) noexcept;
+        /** The shaped pair back to the sample rate and out; a channel whose result is not finite is cleared and
+            gives 0. */
+        FloatLanes downsample (FloatLanes shaped, const LaneShaping& s) noexcept;
+        /** Clears the channels whose first-order states are no longer finite. */
+        void clearChannelsNotFinite() noexcept;
+        void clearChannel (int lane) noexcept;
         void clear() noexcept;
     };
+
+    static constexpr int piece = 32; // samples per pass of processRun
 
     void updateCoefficients() noexcept;
     void advanceSmoothers() noexcept;
@@ -77,6 +92,6 @@ private:
 
     Shaping shaping;
     std::array<BiquadCoefficients, 2> bandLimit;
-    std::array<Channel, 2> channels;
+    Channels channels;
 };
 } // namespace qel::fx

@@ -62,9 +62,13 @@ void RingModEngine::setKnobs (float frequencyPercent, float tweakPercent, float 
 void RingModEngine::controlStep() noexcept
 {
     rectify += (rectifyTarget - rectify) * smoothing;
-    lowPass += (lowPassTarget - lowPass) * smoothing;
     frequency += (frequencyTarget - frequency) * smoothing;
-    lowPassCoefficients = svfCoefficients (lowPass, sampleRate);
+    // The design takes a tangent: only worth it when the cut-off has moved.
+    if (const float glided = lowPass + (lowPassTarget - lowPass) * smoothing; glided != lowPass)
+    {
+        lowPass = glided;
+        lowPassCoefficients = svfCoefficients (lowPass, sampleRate);
+    }
 }
 
 // A DC blocker on the rectified input keeps its octave-up component.

@@ -187,41 +187,64 @@ void RustEngine::process (float* left, float* right, int numSamples) noexcept
     constexpr float sides[2] = {-0.5f, 0.5f};
     float* const io[2] = {left, right};
 
-    for (int i = 0; i < numSamples; ++i)
+    // In pieces: first what both channels share (the control updates, the walk and the wander's sine), then each
+    // channel through the whole piece on its own, so that its state stays in registers.
+    constexpr int piece = 64;
+    std::array<float, piece> walks{}, wanderSines{}, cutoffs{};
+    std::array<bool, piece> updates{};
+    for (int start = 0; start < numSamples; start += piece)
     {
-        const bool update = counter == 0;
-        if (update)
+        const int n = std::min (piece, numSamples - start);
+        for (int i = 0; i < n; ++i)
         {
-            cutoff += (cutoffTarget - cutoff) * smoothing;
-            walk = std::clamp (walk + (2.0f * noise.nextUnipolar() - 1.0f) * walkStep, -walkLimit, walkLimit);
-            counter = 1;
-        }
-        else if (++counter == glitchen::controlInterval)
-        {
-            counter = 0;
+            const auto k = static_cast<std::size_t> (i);
+            updates[k] = counter == 0;
+            if (updates[k])
+            {
+                cutoff += (cutoffTarget - cutoff) * smoothing;
+                walk = std::clamp (walk + (2.0f * noise.nextUnipolar() - 1.0f) * walkStep, -walkLimit, walkLimit);
+                counter = 1;
+            }
+            else if (++counter == glitchen::controlInterval)
+            {
+                counter = 0;
+            }
+            cutoffs[k] = cutoff;
+            walks[k] = walk;
+            wanderPhase = wrapTurns (wanderPhase + wanderIncrement);
+            wanderSines[k] = turnSine (wanderPhase);
         }
 
-        wanderPhase = wrapTurns (wanderPhase + wanderIncrement);
-        const float wanderSine = turnSine (wanderPhase);
-
+        const float lastWalk = walk, lastCutoff = cutoff;
         for (int ch = 0; ch < 2; ++ch)
         {
             auto& c = channels[static_cast<size_t> (ch)];
-            float x = finiteOrZero (io[ch][i]);
+            float* const samples = io[ch] + start;
+            for (int i = 0; i < n; ++i)
+            {
+                const auto k = static_cast<std::size_t> (i);
+                float x = finiteOrZero (samples[i]);
 
-            const float magnitude = std::abs (x);
-            c.envelope += (magnitude - c.envelope) * (magnitude > c.envelope ? envelopeAttack : envelopeRelease);
-            if (update)
-                updateDamage (c);
+                const float magnitude = std::abs (x);
+                c.envelope += (magnitude - c.envelope) * (magnitude > c.envelope ? envelopeAttack : envelopeRelease);
+                walk = walks[k];
+                if (updates[k])
+                {
+                    cutoff = cutoffs[k];
+                    updateDamage (c);
+                }
 
-            c.ring.write (x);
-            if (c.damage > activeThreshold)
-                x = degrade (c, wander (c, x, sides[ch], wanderSine));
-            if (! c.bypassLowPass)
-                x = c.lowPass.process (x, c.coefficients);
-            io[ch][i] = x;
-            c.ring.advance();
+                c.ring.write (x);
+                if (c.damage > activeThreshold)
+                    x = degrade (c, wander (c, x, sides[ch], wanderSines[k]));
+                if (! c.bypassLowPass)
+                    x = c.lowPass.process (x, c.coefficients);
+                samples[i] = x;
+                c.ring.advance();
+            }
         }
+        walk = lastWalk;
+        cutoff = lastCutoff;
     }
 
     for (auto& c : channels)

@@ -84,10 +84,9 @@ void ChorusEngine::sweep (int numSamples) noexcept
         const auto sin0 = static_cast<float> (sine), cos0 = static_cast<float> (cosine);
         const float sin1 = sin0 * cosVoiceOffset + cos0 * sinVoiceOffset;
         const float cos1 = cos0 * cosVoiceOffset - sin0 * sinVoiceOffset;
-        taps[0][i] = sin0 * depthSamples + leftBaseDelays[0];
-        taps[1][i] = sin1 * depthSamples + leftBaseDelays[1];
-        taps[2][i] = (sin0 * cosSideOffset + cos0 * sinSideOffset) * depthSamples + rightBaseDelays[0];
-        taps[3][i] = (sin1 * cosSideOffset + cos1 * sinSideOffset) * depthSamples + rightBaseDelays[1];
+        taps[i] = {sin0 * depthSamples + leftBaseDelays[0], sin1 * depthSamples + leftBaseDelays[1],
+                   (sin0 * cosSideOffset + cos0 * sinSideOffset) * depthSamples + rightBaseDelays[0],
+                   (sin1 * cosSideOffset + cos1 * sinSideOffset) * depthSamples + rightBaseDelays[1]};
 
         const double turnedSine = sine * cosStep + cosine * sinStep;
         cosine = cosine * cosStep - sine * sinStep;
@@ -126,8 +125,10 @@ void ChorusEngine::process (const float* inLeft, const float* inRight, float* ou
             const int k = offset + i;
             const auto t = static_cast<size_t> (i);
             voices.write (0.5f * (finiteOrZero (inLeft[k]) + finiteOrZero (inRight[k])));
-            const float leftSum = voices.readCubic (taps[0][t]) + voices.readCubic (taps[1][t]);
-            const float rightSum = voices.readCubic (taps[2][t]) + voices.readCubic (taps[3][t]);
+            std::array<float, 4> v{};
+            voices.readCubic (FloatLanes::load (taps[t].data())).store (v.data());
+            const float leftSum = v[0] + v[1];
+            const float rightSum = v[2] + v[3];
             voices.advance();
 
             outLeft[k] = leftFilter.process (voiceSum * leftSum, highPassCoefficient, lowPassCoefficient);

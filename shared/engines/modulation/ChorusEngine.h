@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/engines/dsp/DelayRing.h"
+#include "shared/engines/dsp/MirroredRing.h"
 #include "shared/engines/dsp/OnePole.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -46,11 +46,11 @@ private:
     juce::SmoothedValue<float> rateRamp, depthRamp, phaseRamp;
     bool jumpRamps = true;
 
-    // The four voices all read the mono sum, so they share one ring.
-    DelayRing voices;
+    // The four voices all read the mono sum, so they share one ring, and are read together.
+    MirroredRing voices;
     std::array<float, 2> leftBaseDelays{};              // samples
     std::array<float, 2> rightBaseDelays{};             // samples
-    std::array<std::array<float, chunkSize>, 4> taps{}; // delays in samples: left 1, left 2, right 1, right 2
+    std::array<std::array<float, 4>, chunkSize> taps{}; // delays in samples: left 1, left 2, right 1, right 2
 
     float highPassCoefficient = 0.0f;
     float lowPassCoefficient = 0.0f;

@@ -20,9 +20,13 @@ namespace
     constexpr float roundedSquareDrive = 2.1f;
     constexpr float hardSquareDrive = 5.5f;
 
-    float squareOf (float phase, float drive) noexcept
+    // The squares' peaks, by which they are scaled to reach ±1.
+    const float roundedSquarePeak = std::tanh (roundedSquareDrive);
+    const float hardSquarePeak = std::tanh (hardSquareDrive);
+
+    float squareOf (float phase, float drive, float peak) noexcept
     {
-        return std::tanh (drive * std::cos (2.0f * pi * phase)) / std::tanh (drive);
+        return std::tanh (drive * std::cos (2.0f * pi * phase)) / peak;
     }
 } // namespace
 
@@ -46,9 +50,9 @@ float lfoShape (int k, float p) noexcept
     case 2:
         return p < 0.5f ? 1.0f - 4.0f * p : 4.0f * p - 3.0f;
     case 3:
-        return squareOf (p, roundedSquareDrive);
+        return squareOf (p, roundedSquareDrive, roundedSquarePeak);
     case 4:
-        return squareOf (p, hardSquareDrive);
+        return squareOf (p, hardSquareDrive, hardSquarePeak);
     default:
         return 0.0f;
     }
@@ -75,6 +79,8 @@ float lfoShapeMorph (double phase, float shape) noexcept
         const float h = (p - breakPoint) / (1.0f - breakPoint);
         return (1.0f - f) * -std::cos (pi * std::clamp (h, 0.0f, 1.0f)) + f * (2.0f * h - 1.0f);
     }
-    return lfoShape (i, p) * (1.0f - f) + lfoShape (i + 1, p) * f;
+    // A shape of weight 0 adds exactly nothing, so it is not worked out.
+    const float lower = f < 1.0f ? lfoShape (i, p) * (1.0f - f) : 0.0f;
+    return f > 0.0f ? lower + lfoShape (i + 1, p) * f : lower;
 }
 } // namespace qel::fx

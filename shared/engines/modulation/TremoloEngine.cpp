@@ -1,13 +1,15 @@
 #include "shared/engines/modulation/TremoloEngine.h"
 
-#include "shared/engines/dsp/ExpTanh.h"
+#include "shared/engines/dsp/FastLogExp.h"
 #include "shared/engines/dsp/Guards.h"
 #include "shared/engines/dsp/SampleRate.h"
+#include "shared/engines/dsp/TanhByExp2.h"
 #include "shared/engines/modulation/BeatLock.h"
 #include "shared/engines/modulation/LfoShape.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qel::fx
 {
@@ -210,8 +212,10 @@ TremoloEngine::Modulation TremoloEngine::nextModulation (float lfo, float onsetG
 
     // h is 0 at the LFO's top and 1 at its bottom; the tube bends it towards the bottom.
     float h = std::clamp (0.5f - 0.5f * lfo, 0.0f, 1.0f);
+    // h^e as 2^(e log2 h); below the smallest normal float h^e (e is at least 0.4) is inaudibly close to 0.
     if (tubeAmount > 0.0f)
-        h = std::pow (h, 1.0f - tubeCurvePerUnit * tubeAmount);
+        h = h < std::numeric_limits<float>::min() ? 0.0f
+                                                  : fastExp2 ((1.0f - tubeCurvePerUnit * tubeAmount) * fastLog2 (h));
     return {(1.0f - h * depth) * makeup, tubeAmount, tubeAmount * depth * h};
 }
 
@@ -219,14 +223,14 @@ TremoloEngine::TubeStage TremoloEngine::TubeStage::at (const Modulation& modulat
 {
     const float m = modulation.tubeDrive;
     const float bias = tubeBiasPerUnit * m;
-    return {modulation.gain, modulation.tube, bias, tubeDrivePerUnit * m + 1.0f, 1.0f / (tubeLevelPerUnit * m + 1.0f),
-            std::tanh (bias)};
+    return {modulation.gain,  modulation.tube, bias, tubeDrivePerUnit * m + 1.0f, 1.0f / (tubeLevelPerUnit * m + 1.0f),
+            tanhByExp2 (bias)};
 }
 
 float TremoloEngine::TubeStage::process (float x, OnePole& dcBlocker, float dcCoefficient) const noexcept
 {
     const float clean = gain * x;
-    const float driven = (tanhByExp (clean * drive + bias) - biasOffset) * level;
+    const float driven = (tanhByExp2 (clean * drive + bias) - biasOffset) * level;
     return clean + share * (dcBlocker.highPass (driven, dcCoefficient) - clean);
 }
 } // namespace qel::fx

@@ -1,9 +1,8 @@
 #include "shared/engines/reverb/ShimmerNetwork.h"
 
-#include "shared/engines/dsp/Guards.h"
-#include "shared/engines/dsp/Hadamard.h"
+#include "shared/engines/dsp/HadamardLanes.h"
+#include "shared/engines/dsp/LaneMaths.h"
 #include "shared/engines/dsp/OnePole.h"
-#include "shared/engines/dsp/TurnSine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +71,7 @@ namespace
     constexpr auto row5 = hadamardRow (5), row6 = hadamardRow (6), row10 = hadamardRow (10);
 
     constexpr auto lines = static_cast<size_t> (Network::numLines);
+    constexpr auto groups = lines / FloatLanes::size;
 
     [[nodiscard]] float samples (double milliseconds, double sampleRate) noexcept
     {
@@ -167,6 +167,7 @@ void Network::jumpToTargets() noexcept
     delayStepsLeft = 0;
 }
 
+// Each loop over the lines works four of them at a time; only the ring reads and writes go line by line.
 void Network::read (float& leftTap, float& rightTap) noexcept
 {
     if (delayStepsLeft > 0)
@@ -178,44 +179,67 @@ void Network::read (float& leftTap, float& rightTap) noexcept
                 delay[k] += delayStep[k];
     }
 
-    Lanes at{}, y{};
-    for (size_t k = 0; k < lines; ++k)
+    const auto at = [] (Lanes& values, size_t group) { return values.data() + group * FloatLanes::size; };
+    const auto load = [&at] (Lanes& values, size_t group) { return FloatLanes::load (at (values, group)); };
+
+    Lanes reach{}, y{};
+    for (size_t g = 0; g < groups; ++g)
     {
-        at[k] = delay[k] + turnSine (phase[k]) * modulationDepth;
-        phase[k] = wrapTurns (phase[k] + increment[k]);
+        (load (delay, g) + lanesTurnSine (load (phase, g)) * FloatLanes::broadcast (modulationDepth))
+            .store (at (reach, g));
+        lanesWrapTurns (load (phase, g) + load (increment, g)).store (at (phase, g));
     }
     for (size_t k = 0; k < lines; ++k)
-        y[k] = rings[k].readCubic (at[k]);
+        y[k] = rings[k].readCubic (reach[k]);
 
     allpassStage (firstAllpasses, y);
     allpassStage (secondAllpasses, y);
 
     // The loop filter: the highs keep only blend of themselves and the lows highPassKeep, on top of the loop gain.
-    float left = 0.0f, right = 0.0f;
-    for (size_t k = 0; k < lines; ++k)
+    const auto one = FloatLanes::broadcast (1.0f);
+    const auto highCut = FloatLanes::broadcast (highCutCoefficient),
+               lowBand = FloatLanes::broadcast (lowBandCoefficient);
+    auto left = FloatLanes::broadcast (0.0f), right = left;
+    for (size_t g = 0; g < groups; ++g)
     {
-        highCutState[k] += highCutCoefficient * (y[k] - highCutState[k]);
-        const float darker = (1.0f - blend[k]) * highCutState[k] + blend[k] * y[k];
-        lowBandState[k] += lowBandCoefficient * (darker - lowBandState[k]);
-        const float o = (darker - (1.0f - highPassKeep[k]) * lowBandState[k]) * gain[k];
-        outputs[k] = o;
-        left += row5[k] * o;
-        right += row10[k] * o;
+        const FloatLanes x = load (y, g), keepHighs = load (blend, g);
+        const FloatLanes highs = load (highCutState, g) + highCut * (x - load (highCutState, g));
+        highs.store (at (highCutState, g));
+        const FloatLanes darker = (one - keepHighs) * highs + keepHighs * x;
+        const FloatLanes lows = load (lowBandState, g) + lowBand * (darker - load (lowBandState, g));
+        lows.store (at (lowBandState, g));
+        const FloatLanes o = (darker - (one - load (highPassKeep, g)) * lows) * load (gain, g);
+        o.store (at (outputs, g));
+        left = left + FloatLanes::load (row5.data() + g * FloatLanes::size) * o;
+        right = right + FloatLanes::load (row10.data() + g * FloatLanes::size) * o;
     }
-    leftTap = left;
-    rightTap = right;
+    leftTap = left.sum();
+    rightTap = right.sum();
 }
 
 void Network::write (float returnA, float returnB, float input) noexcept
 {
-    hadamardMix (outputs);
+    std::array<FloatLanes, groups> mixed;
+    for (size_t g = 0; g < groups; ++g)
+        mixed[g] = FloatLanes::load (outputs.data() + g * FloatLanes::size);
+    hadamardMix (mixed);
 
     const float mid = 0.5f * (returnA + returnB);
     const float sideB = returnWidth * (returnB - mid), sideA = returnWidth * (returnA - mid);
+    const auto scale = FloatLanes::broadcast (injection);
+    Lanes written;
+    for (size_t g = 0; g < groups; ++g)
+    {
+        const auto row = [g] (const Lanes& signs) { return FloatLanes::load (signs.data() + g * FloatLanes::size); };
+        const FloatLanes returns =
+            scale * (row (row6) * FloatLanes::broadcast (mid) + row (row5) * FloatLanes::broadcast (sideB) +
+                     row (row10) * FloatLanes::broadcast (sideA));
+        const FloatLanes fed = scale * row (row6) * FloatLanes::broadcast (input);
+        lanesClampFeedback (mixed[g] + returns + fed).store (written.data() + g * FloatLanes::size);
+    }
     for (size_t k = 0; k < lines; ++k)
     {
-        const float returns = injection * (row6[k] * mid + row5[k] * sideB + row10[k] * sideA);
-        rings[k].write (clampFeedback (outputs[k] + returns + injection * row6[k] * input));
+        rings[k].write (written[k]);
         rings[k].advance();
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/engines/dsp/DelayRing.h"
+#include "shared/engines/dsp/MirroredRing.h"
 #include "shared/engines/reverb/ShimmerAllpass.h"
 
 #include <array>
@@ -9,8 +9,8 @@ namespace qel::fx::shimmer
 {
 /** The shimmer's 16 delay lines: each read at a slowly modulated length, through two all-passes and a loop filter
     that lets the highs and the lows decay faster than the middle; their outputs are mixed by an orthonormal Hadamard
-    matrix and written back with the shifted returns and the diffused input. Per-line values are kept side by side so
-    that the arithmetic over the lines vectorises; only the ring reads and writes go line by line. */
+    matrix and written back with the shifted returns and the diffused input. Per-line values are kept side by side and
+    worked four lines at a time; only the ring reads and writes go line by line. */
 class Network
 {
 public:
@@ -39,7 +39,7 @@ private:
     double sampleRate = 44100.0;
     int glideSteps = 0;
 
-    std::array<DelayRing, numLines> rings;
+    std::array<MirroredRing, numLines> rings;
     std::array<Allpass, numLines> firstAllpasses, secondAllpasses;
 
     // The line lengths glide together: one count of steps left for all of them.

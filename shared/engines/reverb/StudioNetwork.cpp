@@ -1,8 +1,7 @@
 #include "shared/engines/reverb/StudioNetwork.h"
 
-#include "shared/engines/dsp/Guards.h"
-#include "shared/engines/dsp/Hadamard.h"
-#include "shared/engines/dsp/TurnSine.h"
+#include "shared/engines/dsp/HadamardLanes.h"
+#include "shared/engines/dsp/LaneMaths.h"
 
 namespace qel::fx::studio
 {
@@ -34,6 +33,7 @@ namespace
     constexpr float smallestFraction = 0.1f;
 
     constexpr auto lines = static_cast<size_t> (Network::numLines);
+    constexpr auto groups = lines / FloatLanes::size;
 } // namespace
 
 void Network::prepare (const std::array<int, numLines>& ringLengths)
@@ -50,8 +50,9 @@ void Network::reset() noexcept
 {
     for (auto& ring : rings)
         ring.clear();
-    for (auto* state : {&interpolated, &lowerX1, &lowerY1, &upperX1, &upperY1, &outputs})
+    for (auto* state : {&interpolated, &lowerX1, &lowerY1, &upperX1, &upperY1})
         state->fill (0.0f);
+    outputs.fill (0.0f);
 }
 
 void Network::setLine (int line, float feedbackGain, const DampingPair& damping, float modulationIncrement) noexcept
@@ -67,22 +68,28 @@ void Network::setLine (int line, float feedbackGain, const DampingPair& damping,
     upperA1[k] = damping.upper.a1;
 }
 
+// Each loop over the lines works four of them at a time; only the ring reads and writes go line by line.
 void Network::read (float& leftTap, float& rightTap) noexcept
 {
-    std::array<int, numLines> whole{};
-    Lanes coefficient{};
-    for (size_t k = 0; k < lines; ++k)
-    {
-        const float total = delay[k] + turnSine (phase[k]) * modulationDepth;
-        phase[k] = wrapTurns (phase[k] + increment[k]);
+    const auto at = [] (Lanes& values, size_t group) { return values.data() + group * FloatLanes::size; };
+    const auto load = [&at] (Lanes& values, size_t group) { return FloatLanes::load (at (values, group)); };
+    const auto one = FloatLanes::broadcast (1.0f);
 
-        int n = static_cast<int> (total);
-        float fraction = total - static_cast<float> (n);
-        const bool borrow = fraction < smallestFraction;
-        fraction += borrow ? 1.0f : 0.0f;
-        n -= borrow ? 1 : 0;
-        whole[k] = n;
-        coefficient[k] = (1.0f - fraction) / (1.0f + fraction);
+    std::array<std::int32_t, numLines> whole{};
+    Lanes coefficient{};
+    for (size_t g = 0; g < groups; ++g)
+    {
+        const FloatLanes total =
+            load (delay, g) + lanesTurnSine (load (phase, g)) * FloatLanes::broadcast (modulationDepth);
+        lanesWrapTurns (load (phase, g) + load (increment, g)).store (at (phase, g));
+
+        const FloatLanes truncated = IntLanes::truncated (total).toFloat();
+        const FloatLanes fraction = total - truncated;
+        const auto borrowing = [&] (FloatLanes ifBorrowed, FloatLanes otherwise)
+        { return whereBelow (fraction, FloatLanes::broadcast (smallestFraction), ifBorrowed, otherwise); };
+        IntLanes::truncated (borrowing (truncated - one, truncated)).store (whole.data() + g * FloatLanes::size);
+        const FloatLanes used = borrowing (fraction + one, fraction);
+        ((one - used) / (one + used)).store (at (coefficient, g));
     }
 
     Lanes newer{}, older{};
@@ -92,36 +99,49 @@ void Network::read (float& leftTap, float& rightTap) noexcept
         older[k] = rings[k].readWhole (whole[k] + 1);
     }
 
-    float left = 0.0f, right = 0.0f;
-    for (size_t k = 0; k < lines; ++k)
+    auto left = FloatLanes::broadcast (0.0f), right = left;
+    for (size_t g = 0; g < groups; ++g)
     {
-        const float y = coefficient[k] * (newer[k] - interpolated[k]) + older[k];
-        interpolated[k] = y;
+        const FloatLanes y = load (coefficient, g) * (load (newer, g) - load (interpolated, g)) + load (older, g);
+        y.store (at (interpolated, g));
 
-        const float lower = lowerB0[k] * y + lowerB1[k] * lowerX1[k] - lowerA1[k] * lowerY1[k];
-        lowerX1[k] = y;
-        lowerY1[k] = lower;
-        const float upper = upperB0[k] * lower + upperB1[k] * upperX1[k] - upperA1[k] * upperY1[k];
-        upperX1[k] = lower;
-        upperY1[k] = upper;
+        const FloatLanes lower =
+            load (lowerB0, g) * y + load (lowerB1, g) * load (lowerX1, g) - load (lowerA1, g) * load (lowerY1, g);
+        y.store (at (lowerX1, g));
+        lower.store (at (lowerY1, g));
+        const FloatLanes upper =
+            load (upperB0, g) * lower + load (upperB1, g) * load (upperX1, g) - load (upperA1, g) * load (upperY1, g);
+        lower.store (at (upperX1, g));
+        upper.store (at (upperY1, g));
 
-        const float o = upper * gain[k];
-        outputs[k] = o;
-        left += leftRow[k] * o;
-        right += rightRow[k] * o;
+        const FloatLanes o = upper * load (gain, g);
+        o.store (at (outputs, g));
+        left = left + FloatLanes::load (leftRow.data() + g * FloatLanes::size) * o;
+        right = right + FloatLanes::load (rightRow.data() + g * FloatLanes::size) * o;
     }
-    leftTap = left;
-    rightTap = right;
+    leftTap = left.sum();
+    rightTap = right.sum();
 }
 
 void Network::write (float mid, float side) noexcept
 {
-    hadamardMix (outputs);
-    for (size_t k = 0; k < lines; ++k)
-        outputs[k] += injectionScale * (midRow[k] * mid + sideRow[k] * side);
+    std::array<FloatLanes, groups> mixed;
+    for (size_t g = 0; g < groups; ++g)
+        mixed[g] = FloatLanes::load (outputs.data() + g * FloatLanes::size);
+    hadamardMix (mixed);
+
+    Lanes written;
+    for (size_t g = 0; g < groups; ++g)
+    {
+        const auto row = [g] (const Lanes& signs) { return FloatLanes::load (signs.data() + g * FloatLanes::size); };
+        const FloatLanes injected =
+            FloatLanes::broadcast (injectionScale) *
+            (row (midRow) * FloatLanes::broadcast (mid) + row (sideRow) * FloatLanes::broadcast (side));
+        lanesClampFeedback (mixed[g] + injected).store (written.data() + g * FloatLanes::size);
+    }
     for (size_t k = 0; k < lines; ++k)
     {
-        rings[k].write (clampFeedback (outputs[k]));
+        rings[k].write (written[k]);
         rings[k].advance();
     }
 }

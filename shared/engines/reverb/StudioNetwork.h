@@ -9,8 +9,8 @@ namespace qel::fx::studio
 {
 /** The studio reverb's 16 delay lines: each read at a slowly modulated length through a first-order all-pass
     interpolator, damped and scaled by its feedback gain; their outputs are mixed by an orthonormal Hadamard matrix
-    and written back with the diffused input. Per-line values are kept side by side so that the arithmetic over the
-    lines vectorises; only the ring reads and writes go line by line. */
+    and written back with the diffused input. Per-line values are kept side by side and worked four lines at a time;
+    only the ring reads and writes go line by line. */
 class Network
 {
 public:

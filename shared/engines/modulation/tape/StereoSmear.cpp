@@ -2,6 +2,7 @@
 
 #include "shared/engines/dsp/OnePole.h"
 #include "shared/engines/dsp/SampleRate.h"
+#include "shared/engines/modulation/tape/StereoLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,20 +32,22 @@ namespace
         return rbj::allPass (w0, std::sin (w0) / (2.0 * std::max (section.q, 0.05)));
     }
 
-    float flushDenormal (float x) noexcept
+    FloatLanes flushDenormal (FloatLanes x) noexcept
     {
-        return std::abs (x) < denormalFloor ? 0.0f : x;
+        return whereBelow (abs (x), FloatLanes::broadcast (denormalFloor), FloatLanes::broadcast (0.0f), x);
     }
 } // namespace
 
 void StereoSmear::prepare (double sampleRate) noexcept
 {
     const double fs = usableSampleRate (sampleRate);
-    for (int i = 0; i < numSections; ++i)
+    for (size_t s = 0; s < numSections; ++s)
     {
-        const auto s = static_cast<size_t> (i);
-        leftChain[s].coefficients = allpassFor (leftSections[s], fs);
-        rightChain[s].coefficients = allpassFor (rightSections[s], fs);
+        const auto l = allpassFor (leftSections[s], fs);
+        const auto r = allpassFor (rightSections[s], fs);
+        coefficients[s] = {tape_lanes::stereo (l.b0, r.b0), tape_lanes::stereo (l.b1, r.b1),
+                           tape_lanes::stereo (l.b2, r.b2), tape_lanes::stereo (l.a1, r.a1),
+                           tape_lanes::stereo (l.a2, r.a2)};
     }
     shareCoefficient = onePoleCoefficient (shareSmoothingHz, fs);
     clearChains();
@@ -57,28 +60,29 @@ void StereoSmear::reset() noexcept
 
 void StereoSmear::clearChains() noexcept
 {
-    for (auto& section : leftChain)
-        section.reset();
-    for (auto& section : rightChain)
-        section.reset();
+    chains.fill (LaneBiquad{});
 }
 
 bool StereoSmear::chainsAreFinite() const noexcept
 {
-    for (const auto& section : leftChain)
-        if (! section.isFinite())
-            return false;
-    for (const auto& section : rightChain)
-        if (! section.isFinite())
-            return false;
+    for (const auto& section : chains)
+    {
+        float s1[FloatLanes::size], s2[FloatLanes::size];
+        section.s1.store (s1);
+        section.s2.store (s2);
+        for (size_t lane = 0; lane < 2; ++lane)
+            if (! std::isfinite (s1[lane]) || ! std::isfinite (s2[lane]))
+                return false;
+    }
     return true;
 }
 
-float StereoSmear::run (Chain& chain, float x) noexcept
+FloatLanes StereoSmear::run (FloatLanes x) noexcept
 {
-    for (auto& section : chain)
+    for (size_t s = 0; s < numSections; ++s)
     {
-        x = section.process (x);
+        auto& section = chains[s];
+        x = section.process (x, coefficients[s]);
         section.s1 = flushDenormal (section.s1);
         section.s2 = flushDenormal (section.s2);
     }
@@ -103,8 +107,10 @@ void StereoSmear::process (float* left, float* right, int numSamples) noexcept
             clearChains();
             continue;
         }
-        left[i] += share * (run (leftChain, left[i]) - left[i]);
-        right[i] += share * (run (rightChain, right[i]) - right[i]);
+        float smeared[FloatLanes::size];
+        run (tape_lanes::stereo (left[i], right[i])).store (smeared);
+        left[i] += share * (smeared[0] - left[i]);
+        right[i] += share * (smeared[1] - right[i]);
     }
 }
 } // namespace qel::fx

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/engines/dsp/Biquad.h"
+#include "shared/engines/dsp/StereoLaneFilters.h"
 
 #include <array>
 
@@ -22,14 +22,15 @@ public:
     void process (float* left, float* right, int numSamples) noexcept;
 
 private:
-    static constexpr int numSections = 6;
-    using Chain = std::array<Biquad, numSections>;
+    static constexpr std::size_t numSections = 6;
 
-    static float run (Chain& chain, float x) noexcept;
+    /** Both chains one section after the other: the left side in lane 0, the right in lane 1. */
+    FloatLanes run (FloatLanes x) noexcept;
     void clearChains() noexcept;
     [[nodiscard]] bool chainsAreFinite() const noexcept;
 
-    Chain leftChain, rightChain;
+    std::array<LaneBiquad, numSections> chains;
+    std::array<LaneBiquad::Coefficients, numSections> coefficients{};
     float shareCoefficient = 0.0f;
     float share = 0.0f;
 };

@@ -1,6 +1,7 @@
 #include "shared/engines/modulation/tape/TapeEngine.h"
 
 #include "shared/engines/dsp/SampleRate.h"
+#include "shared/engines/modulation/tape/StereoLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,8 +28,7 @@ float TapeEngine::SettingSmoother::step (float target, float coefficient) noexce
 void TapeEngine::prepare (double newSampleRate)
 {
     const double sampleRate = usableSampleRate (newSampleRate);
-    for (auto& channel : channels)
-        channel.saturator.prepare (sampleRate);
+    saturator.prepare (sampleRate);
 
     flutterStage.amount = flutter;
     flutterStage.prepare (sampleRate);
@@ -61,9 +61,8 @@ void TapeEngine::reset() noexcept
 
 void TapeEngine::clearChannel (int channel) noexcept
 {
-    auto& ch = channels[static_cast<size_t> (channel)];
-    ch.saturator.reset();
-    ch.dcBlocker.reset();
+    saturator.clearChannel (channel);
+    dcBlockers[static_cast<size_t> (channel)].reset();
     hiss.clearChannel (channel);
 }
 
@@ -98,8 +97,7 @@ void TapeEngine::process (float* left, float* right, int numSamples) noexcept
 
     for (int c = 0; c < numChannels; ++c)
     {
-        const auto& ch = channels[static_cast<size_t> (c)];
-        if (! ch.saturator.isFinite() || ! std::isfinite (ch.dcBlocker.state))
+        if (! saturator.isFinite (c) || ! std::isfinite (dcBlockers[static_cast<size_t> (c)].state))
             clearChannel (c);
     }
 
@@ -126,8 +124,10 @@ void TapeEngine::smoothAndSaturate (float* const* io, int numChannels, int numSa
 
         if (! curve.on)
             continue;
+        float sides[FloatLanes::size];
+        saturator.process (tape_lanes::stereo (io[0][i], numChannels > 1 ? io[1][i] : 0.0f), curve).store (sides);
         for (int c = 0; c < numChannels; ++c)
-            io[c][i] = channels[static_cast<size_t> (c)].saturator.process (io[c][i], curve);
+            io[c][i] = sides[c];
     }
 }
 
@@ -153,7 +153,7 @@ void TapeEngine::addHissAndBlockDc (float* const* io, int numChannels, int numSa
 {
     for (int c = 0; c < numChannels; ++c)
     {
-        auto& ch = channels[static_cast<size_t> (c)];
+        auto& dcBlocker = dcBlockers[static_cast<size_t> (c)];
         float* x = io[c];
         for (int i = 0; i < numSamples; ++i)
         {
@@ -161,7 +161,7 @@ void TapeEngine::addHissAndBlockDc (float* const* io, int numChannels, int numSa
             if (noiseOn)
                 y += hiss.next (c) * noiseGain;
             if (curve.on)
-                y = ch.dcBlocker.highPass (y, dcCoefficient);
+                y = dcBlocker.highPass (y, dcCoefficient);
             if (! std::isfinite (y))
             {
                 clearChannel (c);

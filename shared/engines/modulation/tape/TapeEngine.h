@@ -52,12 +52,6 @@ private:
         float step (float target, float coefficient) noexcept;
     };
 
-    struct Channel
-    {
-        TapeSaturator saturator;
-        OnePole dcBlocker;
-    };
-
     static constexpr int monoChunk = 256;
 
     void clearChannel (int channel) noexcept;
@@ -69,7 +63,8 @@ private:
     StereoSmear smear;
     TapeWear wearStage;
     TapeNoise hiss;
-    std::array<Channel, 2> channels;
+    TapeSaturator saturator;
+    std::array<OnePole, 2> dcBlockers;
 
     float smoothingCoefficient = 0.0f;
     float dcCoefficient = 0.0f;

@@ -3,10 +3,10 @@
 #include "shared/engines/dsp/Guards.h"
 #include "shared/engines/dsp/OnePole.h"
 #include "shared/engines/dsp/SampleRate.h"
+#include "shared/engines/dsp/TurnSine.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace qel::fx
 {
@@ -50,33 +50,48 @@ void TapeFlutter::reset() noexcept
     wander = 0.0f;
 }
 
+float TapeFlutter::nextDelay() noexcept
+{
+    smoothedAmount += amountCoefficient * (amount - smoothedAmount);
+    if (std::abs (amount - smoothedAmount) < snapDistance)
+        smoothedAmount = amount;
+
+    wander += wanderCoefficient * (noise.nextBipolar() - wander);
+    phase += (1.0 + speedWander * static_cast<double> (wanderScale * wander)) * lfoIncrement;
+    if (phase >= 1.0) // a step is far below a cycle, so one turn back keeps the phase within 0 .. 1
+        phase -= 1.0;
+    else if (phase < 0.0)
+        phase += 1.0;
+
+    const float sweep = turnSine (static_cast<float> (phase)) * smoothedAmount * depth;
+    return baseDelay + std::clamp (sweep, -limit, limit);
+}
+
 void TapeFlutter::process (float* left, float* right, int numSamples) noexcept
 {
     if (rings[0].isEmpty())
         return;
 
-    for (int i = 0; i < numSamples; ++i)
+    std::array<float, chunk> delays;
+    float* channels[] = {left, right};
+    for (int offset = 0; offset < numSamples; offset += chunk)
     {
-        smoothedAmount += amountCoefficient * (amount - smoothedAmount);
-        if (std::abs (amount - smoothedAmount) < snapDistance)
-            smoothedAmount = amount;
+        const int n = std::min (chunk, numSamples - offset);
+        for (int i = 0; i < n; ++i)
+            delays[static_cast<size_t> (i)] = nextDelay();
 
-        wander += wanderCoefficient * (noise.nextBipolar() - wander);
-        phase += (1.0 + speedWander * static_cast<double> (wanderScale * wander)) * lfoIncrement;
-        phase -= std::floor (phase);
-
-        const float sweep = static_cast<float> (std::sin (2.0 * std::numbers::pi * phase)) * smoothedAmount * depth;
-        const float delay = baseDelay + std::clamp (sweep, -limit, limit);
-
-        float* channels[] = {left, right};
         for (size_t c = 0; c < 2; ++c)
         {
             if (channels[c] == nullptr)
                 continue;
             auto& ring = rings[c];
-            ring.write (finiteOrZero (channels[c][i]));
-            channels[c][i] = ring.readCubic (delay);
-            ring.advance();
+            float* x = channels[c] + offset;
+            for (int i = 0; i < n; ++i)
+            {
+                ring.write (finiteOrZero (x[i]));
+                x[i] = ring.readCubic (delays[static_cast<size_t> (i)]);
+                ring.advance();
+            }
         }
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/engines/dsp/DelayRing.h"
+#include "shared/engines/dsp/MirroredRing.h"
 #include "shared/engines/dsp/Xorshift32.h"
 
 #include <array>
@@ -26,9 +26,13 @@ public:
 
 private:
     static constexpr std::uint32_t noiseSeed = 0x2545f491u;
+    static constexpr int chunk = 64; // samples whose delays are worked out before the rings run
+
+    /** The shared delay of the next sample, in samples. */
+    float nextDelay() noexcept;
 
     double sampleRate = 44100.0;
-    std::array<DelayRing, 2> rings;
+    std::array<MirroredRing, 2> rings;
     float amountCoefficient = 0.0f;
     double lfoIncrement = 2.0 / 44100.0; // cycles per sample of the 2 Hz sweep
     float wanderCoefficient = 0.0f;

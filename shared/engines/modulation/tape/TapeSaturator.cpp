@@ -2,6 +2,7 @@
 
 #include "shared/engines/dsp/OnePole.h"
 #include "shared/engines/dsp/SampleRate.h"
+#include "shared/engines/modulation/tape/StereoLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,38 +42,41 @@ void TapeSaturator::prepare (double sampleRate) noexcept
     // Band-limit just below the base rate's Nyquist frequency, so that the images of the zero-stuffing are gone
     // before the curve and its harmonics are gone before decimation.
     const double bandLimit = std::min (bandLimitShareOfRate * fs, highestBandLimitHz);
-    const auto coefficients = butterworthLowpass4 (bandLimit, 2.0 * fs);
-    setCoefficients (upFilter, coefficients);
-    setCoefficients (downFilter, coefficients);
-    distortionCoefficient = onePoleCoefficient (distortionCornerHz, 2.0 * fs);
+    const auto sections = butterworthLowpass4 (bandLimit, 2.0 * fs);
+    for (std::size_t s = 0; s < sections.size(); ++s)
+        coefficients[s] = LaneBiquad::Coefficients::of (sections[s]);
+    distortionCoefficient = FloatLanes::broadcast (onePoleCoefficient (distortionCornerHz, 2.0 * fs));
     reset();
 }
 
 void TapeSaturator::reset() noexcept
 {
-    upFilter.reset();
-    downFilter.reset();
-    distortion = 0.0f;
+    upFilter.fill (LaneBiquad{});
+    downFilter.fill (LaneBiquad{});
+    distortion = FloatLanes::broadcast (0.0f);
 }
 
-bool TapeSaturator::isFinite() const noexcept
+void TapeSaturator::clearChannel (int channel) noexcept
 {
-    return std::isfinite (distortion) && upFilter.isFinite() && downFilter.isFinite();
+    using tape_lanes::withLaneCleared;
+    for (auto* chain : {&upFilter, &downFilter})
+        for (auto& section : *chain)
+        {
+            section.s1 = withLaneCleared (section.s1, channel);
+            section.s2 = withLaneCleared (section.s2, channel);
+        }
+    distortion = withLaneCleared (distortion, channel);
 }
 
-float TapeSaturator::saturate (float v, const TapeSaturationCurve& curve) noexcept
+bool TapeSaturator::isFinite (int channel) const noexcept
 {
-    distortion += distortionCoefficient * ((curve.shape (v) - v) - distortion);
-    return (distortion + v) * curve.normaliser;
-}
-
-float TapeSaturator::process (float x, const TapeSaturationCurve& curve) noexcept
-{
-    // Zero-stuffing at 2 fs; the second output of the decimator is dropped but keeps its filter running.
-    const float atSample = saturate (upFilter.process (2.0f * x), curve);
-    const float between = saturate (upFilter.process (0.0f), curve);
-    const float y = downFilter.process (atSample);
-    downFilter.process (between);
-    return y;
+    using tape_lanes::laneIsFinite;
+    if (! laneIsFinite (distortion, channel))
+        return false;
+    for (const auto* chain : {&upFilter, &downFilter})
+        for (const auto& section : *chain)
+            if (! laneIsFinite (section.s1, channel) || ! laneIsFinite (section.s2, channel))
+                return false;
+    return true;
 }
 } // namespace qel::fx

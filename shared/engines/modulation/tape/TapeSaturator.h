@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/engines/dsp/Biquad.h"
+#include "shared/engines/dsp/StereoLaneFilters.h"
 
 #include <array>
 
@@ -19,23 +20,54 @@ struct TapeSaturationCurve
     [[nodiscard]] float shape (float v) const noexcept;
 };
 
-/** One channel of the tape saturation, run at twice the sample rate so that its harmonics do not fold back. Only
-    the distortion that the curve adds is low-passed (at 7 kHz), so the clean signal keeps its top end. */
+/** The tape saturation of both channels side by side (left in lane 0, right in lane 1), run at twice the sample rate
+    so that its harmonics do not fold back. Only the distortion that the curve adds is low-passed (at 7 kHz), so the
+    clean signal keeps its top end. */
 class TapeSaturator
 {
 public:
     /** Designs the band-limiting filters and the distortion smoother for the rate 2 fs. */
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
-    [[nodiscard]] bool isFinite() const noexcept;
 
-    float process (float x, const TapeSaturationCurve& curve) noexcept;
+    /** Clears the state of channel 0 or 1 alone. */
+    void clearChannel (int channel) noexcept;
+    [[nodiscard]] bool isFinite (int channel) const noexcept;
+
+    FloatLanes process (FloatLanes x, const TapeSaturationCurve& curve) noexcept
+    {
+        // Zero-stuffing at 2 fs; the second output of the decimator is dropped but keeps its filter running.
+        const FloatLanes atSample = saturate (run (upFilter, FloatLanes::broadcast (2.0f) * x), curve);
+        const FloatLanes between = saturate (run (upFilter, FloatLanes::broadcast (0.0f)), curve);
+        const FloatLanes y = run (downFilter, atSample);
+        run (downFilter, between);
+        return y;
+    }
 
 private:
-    float saturate (float v, const TapeSaturationCurve& curve) noexcept;
+    using Chain = std::array<LaneBiquad, 2>;
 
-    BiquadChain<2> upFilter, downFilter;
-    float distortionCoefficient = 0.0f;
-    float distortion = 0.0f; // the 7 kHz smoother of the added distortion
+    FloatLanes run (Chain& chain, FloatLanes x) noexcept
+    {
+        for (std::size_t s = 0; s < chain.size(); ++s)
+            x = chain[s].process (x, coefficients[s]);
+        return x;
+    }
+
+    /** The curve of TapeSaturationCurve::shape on every lane, and the smoothed distortion it adds. */
+    FloatLanes saturate (FloatLanes v, const TapeSaturationCurve& curve) noexcept
+    {
+        const FloatLanes zero = FloatLanes::broadcast (0.0f);
+        const FloatLanes g = whereBelow (v, zero, FloatLanes::broadcast (curve.negativeDrive),
+                                         FloatLanes::broadcast (curve.positiveDrive));
+        const FloatLanes shaped = v / lanesSqrt (FloatLanes::broadcast (1.0f) + (g * v) * (g * v));
+        distortion = distortion + distortionCoefficient * ((shaped - v) - distortion);
+        return (distortion + v) * FloatLanes::broadcast (curve.normaliser);
+    }
+
+    Chain upFilter, downFilter;
+    std::array<LaneBiquad::Coefficients, 2> coefficients{};
+    FloatLanes distortionCoefficient = FloatLanes::broadcast (0.0f);
+    FloatLanes distortion = FloatLanes::broadcast (0.0f); // the 7 kHz smoother of the added distortion
 };
 } // namespace qel::fx

@@ -142,31 +142,39 @@ void TapeWear::process (float* left, float* right, int numSamples) noexcept
         if (! channel.isFinite())
             channel.clear();
 
+    std::array<float, chunk> delays;
     float* io[] = {left, right};
-    for (int i = 0; i < numSamples; ++i)
+    for (int offset = 0; offset < numSamples; offset += chunk)
     {
-        const float delay = baseDelay + nextWobble();
+        const int n = std::min (chunk, numSamples - offset);
+        for (int i = 0; i < n; ++i)
+            delays[static_cast<size_t> (i)] = baseDelay + nextWobble();
+
         for (size_t c = 0; c < 2; ++c)
         {
             if (io[c] == nullptr)
                 continue;
             auto& channel = channels[c];
-            channel.ring.write (finiteOrZero (io[c][i]));
-            const float x = channel.ring.readCubic (delay);
-            channel.ring.advance();
+            float* x = io[c] + offset;
+            for (int i = 0; i < n; ++i)
+            {
+                channel.ring.write (finiteOrZero (x[i]));
+                const float delayed = channel.ring.readCubic (delays[static_cast<size_t> (i)]);
+                channel.ring.advance();
 
-            if (amount <= 0.0f)
-            {
-                io[c][i] = x;
-                continue;
-            }
-            const float y = saturate (channel, x);
-            if (std::isfinite (y))
-                io[c][i] = y;
-            else
-            {
-                channel.clear();
-                io[c][i] = 0.0f;
+                if (amount <= 0.0f)
+                {
+                    x[i] = delayed;
+                    continue;
+                }
+                const float y = saturate (channel, delayed);
+                if (std::isfinite (y))
+                    x[i] = y;
+                else
+                {
+                    channel.clear();
+                    x[i] = 0.0f;
+                }
             }
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shared/engines/dsp/Biquad.h"
-#include "shared/engines/dsp/DelayRing.h"
+#include "shared/engines/dsp/MirroredRing.h"
 #include "shared/engines/dsp/OnePole.h"
 #include "shared/engines/dsp/Xorshift32.h"
 
@@ -32,7 +32,7 @@ public:
 private:
     struct Channel
     {
-        DelayRing ring;
+        MirroredRing ring;
         OnePole blend, dcBlocker;
         Biquad lowPass;
 
@@ -57,6 +57,7 @@ private:
     float saturate (Channel& channel, float x) const noexcept;
 
     static constexpr std::uint32_t noiseSeed = 0x2545f491u;
+    static constexpr int chunk = 64; // samples whose delays are worked out before the channels run
 
     double sampleRate = 44100.0;
     float baseDelay = 0.0f; // whole samples

@@ -36,17 +36,21 @@ template <int Fused>
 void StretchedAllpass::processStages (float* samples, int n, int firstStage) noexcept
 {
     // The run is cut where the position wraps, so that each segment touches every slot of a stage at most once.
-    std::array<float*, Fused> stageSlots;
-    const float a = coefficient;
-    int p = position;
-    for (int i = 0; i < n;)
+    // Every segment but the first starts at slot 0: at short strides there are many, and they share their slots.
+    std::array<float*, Fused> firstSlots, stageSlots;
+    for (int k = 0; k < Fused; ++k)
     {
-        const int len = std::min (strideLength - p, n - i);
-        for (int k = 0; k < Fused; ++k)
-            stageSlots[static_cast<size_t> (k)] = buffer.data() + (firstStage + k) * strideLength + p;
+        stageSlots[static_cast<size_t> (k)] = buffer.data() + (firstStage + k) * strideLength;
+        firstSlots[static_cast<size_t> (k)] = stageSlots[static_cast<size_t> (k)] + position;
+    }
+    const float a = coefficient;
+    int i = std::min (strideLength - position, n);
+    passSegment (firstSlots, samples, i, a);
+    while (i < n)
+    {
+        const int len = std::min (strideLength, n - i);
         passSegment (stageSlots, samples + i, len, a);
         i += len;
-        p = 0;
     }
 }
 

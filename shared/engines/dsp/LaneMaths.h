@@ -1,0 +1,89 @@
+#pragma once
+
+#include "shared/engines/dsp/FloatLanes.h"
+#include "shared/engines/dsp/Guards.h"
+
+#include <numbers>
+
+namespace qel::fx
+{
+// fastExp2, fastLog2, tanhByExp2, turnSine, wrapTurns and clampFeedback on four lanes at once: the same steps in the
+// same order, so each lane gives the scalar function's value and keeps its error bound.
+
+/** fastExp2 of each lane (x clamped to -126 .. 127; not for a NaN). */
+[[nodiscard]] inline FloatLanes lanesExp2 (FloatLanes x) noexcept
+{
+    const auto roundingShift = FloatLanes::broadcast (12582912.0f); // 1.5 * 2^23
+    x = min (max (x, FloatLanes::broadcast (-126.0f)), FloatLanes::broadcast (127.0f));
+    const FloatLanes whole = (x + roundingShift) - roundingShift;
+    const FloatLanes g = (x - whole) * FloatLanes::broadcast (std::numbers::ln2_v<float>);
+    const FloatLanes g2 = g * g;
+    const auto c = [] (float k) { return FloatLanes::broadcast (k); };
+    const FloatLanes series =
+        (c (1.0f) + g) + g2 * ((c (1.0f / 2.0f) + g * c (1.0f / 6.0f)) +
+                               g2 * ((c (1.0f / 24.0f) + g * c (1.0f / 120.0f)) + g2 * c (1.0f / 720.0f)));
+    const FloatLanes scale = (IntLanes::truncated (whole) + IntLanes::broadcast (127)).shiftedLeft<23>().asFloat();
+    return series * scale;
+}
+
+/** fastLog2 of each lane (positive normal floats only). */
+[[nodiscard]] inline FloatLanes lanesLog2 (FloatLanes x) noexcept
+{
+    const IntLanes bits = IntLanes::bitsOf (x);
+    const IntLanes upperHalf = bits.shiftedRight<22>() & IntLanes::broadcast (1); // mantissa at 1.5 or above
+    const IntLanes exponent =
+        ((bits.shiftedRight<23>() & IntLanes::broadcast (0xff)) - IntLanes::broadcast (127)) + upperHalf;
+    const FloatLanes m =
+        ((bits & IntLanes::broadcast (0x007fffff)) | (IntLanes::broadcast (127) - upperHalf).shiftedLeft<23>())
+            .asFloat();
+    const auto c = [] (float k) { return FloatLanes::broadcast (k); };
+    const FloatLanes t = (m - c (1.0f)) / (m + c (1.0f));
+    const FloatLanes t2 = t * t;
+    const FloatLanes series =
+        t *
+        (c (1.0f) + t2 * (c (1.0f / 3.0f) + t2 * (c (1.0f / 5.0f) + t2 * (c (1.0f / 7.0f) + t2 * c (1.0f / 9.0f)))));
+    return exponent.toFloat() + c (2.0f / std::numbers::ln2_v<float>) * series;
+}
+
+/** tanhByExp2 of each lane (not for a NaN). */
+[[nodiscard]] inline FloatLanes lanesTanh (FloatLanes x) noexcept
+{
+    const auto c = [] (float k) { return FloatLanes::broadcast (k); };
+    const IntLanes bits = IntLanes::bitsOf (x);
+    const IntLanes sign = bits & IntLanes::broadcast (static_cast<std::int32_t> (0x80000000u));
+    const FloatLanes magnitude = min ((bits & IntLanes::broadcast (0x7fffffff)).asFloat(), c (10.0f));
+    const FloatLanes x2 = x * x;
+    const FloatLanes series = x * (c (1.0f) + x2 * (c (-1.0f / 3.0f) + x2 * c (2.0f / 15.0f)));
+    const FloatLanes e = lanesExp2 (c (2.0f * std::numbers::log2e_v<float>) * magnitude);
+    const FloatLanes closed = (IntLanes::bitsOf (c (1.0f) - c (2.0f) / (e + c (1.0f))) | sign).asFloat();
+    return whereBelow (magnitude, c (0.05f), series, closed);
+}
+/** turnSine of each lane. */
+[[nodiscard]] inline FloatLanes lanesTurnSine (FloatLanes turns) noexcept
+{
+    const auto c = [] (float k) { return FloatLanes::broadcast (k); };
+    FloatLanes t = turns - IntLanes::truncated (turns).toFloat();
+    t = t - IntLanes::truncated (t + t).toFloat();
+    const FloatLanes r = c (0.25f) - abs (c (0.25f) - abs (t));
+    const FloatLanes r2 = r * r;
+    const FloatLanes odd =
+        r * (c (6.28318531f) +
+             r2 * (c (-41.3417022f) +
+                   r2 * (c (81.6052492f) + r2 * (c (-76.7058597f) + r2 * (c (42.0586940f) + r2 * c (-15.0946426f))))));
+    const IntLanes sign = IntLanes::bitsOf (t) & IntLanes::broadcast (static_cast<std::int32_t> (0x80000000u));
+    return (IntLanes::bitsOf (abs (odd)) | sign).asFloat();
+}
+
+/** wrapTurns of each lane. */
+[[nodiscard]] inline FloatLanes lanesWrapTurns (FloatLanes phase) noexcept
+{
+    return phase - IntLanes::truncated (phase).toFloat();
+}
+/** clampFeedback of each lane: a value that is not finite (x - x is then not a number) becomes 0. */
+[[nodiscard]] inline FloatLanes lanesClampFeedback (FloatLanes x) noexcept
+{
+    const auto limit = FloatLanes::broadcast (feedbackClampLimit), zero = FloatLanes::broadcast (0.0f);
+    const FloatLanes clamped = min (max (x, zero - limit), limit);
+    return whereBelow (abs (x - x), FloatLanes::broadcast (1.0f), clamped, zero);
+}
+} // namespace qel::fx

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "shared/engines/dsp/FloatLanes.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace qel::fx
+{
+/** A circular sample buffer for taps that sweep, such as a chorus's voices: the same four-point Catmull-Rom read as
+    DelayRing, value for value, but the ring keeps its last sample once more before its start and its first two once
+    more after its end, so that the four points of a read lie side by side without wrapping; and four taps can be
+    read at once, their interpolation running side by side. */
+class MirroredRing
+{
+public:
+    static constexpr std::size_t lanes = FloatLanes::size;
+
+    /** Allocates: call from prepare. Zero-filled, write position 0; at least 6 samples. */
+    void resize (int newLength)
+    {
+        length = newLength > 6 ? newLength : 6;
+        buffer.assign (static_cast<std::size_t> (length + 3), 0.0f);
+        writePosition = 0;
+    }
+
+    void clear() noexcept
+    {
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
+        writePosition = 0;
+    }
+
+    [[nodiscard]] bool isEmpty() const noexcept { return buffer.empty(); }
+    [[nodiscard]] int getLength() const noexcept { return length; }
+
+    /** Sample k of the ring lives at k + 1; the copies at 0 (sample length - 1), length + 1 and length + 2. */
+    void write (float x) noexcept
+    {
+        buffer[static_cast<std::size_t> (writePosition + 1)] = x;
+        if (writePosition == length - 1)
+            buffer[0] = x;
+        else if (writePosition < 2)
+            buffer[static_cast<std::size_t> (length + 1 + writePosition)] = x;
+    }
+
+    void advance() noexcept
+    {
+        if (++writePosition >= length)
+            writePosition = 0;
+    }
+
+    /** The sample written delay samples ago, as DelayRing::readCubic: delay limited to 2..length - 3, and one that is
+        not finite read as 2. */
+    [[nodiscard]] float readCubic (float delay) const noexcept
+    {
+        const auto [first, t] = position (delay);
+        const float* x = buffer.data() + first;
+        return interpolate (x[0], x[1], x[2], x[3], t);
+    }
+
+    /** readCubic at four delays, one in each lane. */
+    [[nodiscard]] FloatLanes readCubic (FloatLanes delays) const noexcept
+    {
+        const auto c = [] (float k) { return FloatLanes::broadcast (k); };
+        const auto two = c (2.0f), ringLength = c (static_cast<float> (length));
+
+        // A delay that is not finite reads at 2 (its magnitude is then not below infinity).
+        FloatLanes delay = whereBelow (abs (delays), c (std::numeric_limits<float>::infinity()), delays, two);
+        delay = min (max (delay, two), c (static_cast<float> (length - 3)));
+        const FloatLanes p0 = c (static_cast<float> (writePosition)) - delay;
+        const FloatLanes p1 = whereBelow (p0, c (0.0f), p0 + ringLength, p0);
+        const FloatLanes p = whereBelow (p0, ringLength, p1, p0 - ringLength);
+        const FloatLanes whole = min (IntLanes::truncated (p).toFloat(), c (static_cast<float> (length - 1)));
+        const FloatLanes t = p - whole;
+
+        std::array<std::int32_t, lanes> first{};
+        IntLanes::truncated (whole).store (first.data());
+        FloatLanes xm1 = FloatLanes::load (buffer.data() + first[0]), x0 = FloatLanes::load (buffer.data() + first[1]),
+                   x1 = FloatLanes::load (buffer.data() + first[2]), x2 = FloatLanes::load (buffer.data() + first[3]);
+        transpose (xm1, x0, x1, x2); // from the four points of each read to each point of the four reads
+
+        const FloatLanes a1 = c (0.5f) * (x1 - xm1);
+        const FloatLanes a2 = xm1 - c (2.5f) * x0 + c (2.0f) * x1 - c (0.5f) * x2;
+        const FloatLanes a3 = c (1.5f) * (x0 - x1) + c (0.5f) * (x2 - xm1);
+        return ((a3 * t + a2) * t + a1) * t + x0;
+    }
+
+private:
+    struct Position
+    {
+        int first; // buffer index of the point before the read
+        float t;
+    };
+
+    /** The same steps in float as DelayRing::readCubic, so that the points and the fraction come out the same. */
+    [[nodiscard]] Position position (float delay) const noexcept
+    {
+        if (! (std::abs (delay) <= std::numeric_limits<float>::max()))
+            delay = 2.0f;
+        const auto maxDelay = static_cast<float> (length - 3);
+        delay = delay < 2.0f ? 2.0f : (delay > maxDelay ? maxDelay : delay);
+
+        float p = static_cast<float> (writePosition) - delay;
+        if (p < 0.0f)
+            p += static_cast<float> (length);
+        else if (p >= static_cast<float> (length))
+            p -= static_cast<float> (length);
+
+        int i = static_cast<int> (p);
+        if (i >= length) // float rounding just below the length
+            i = length - 1;
+        return {i, p - static_cast<float> (i)};
+    }
+
+    [[nodiscard]] static float interpolate (float xm1, float x0, float x1, float x2, float t) noexcept
+    {
+        const float a1 = 0.5f * (x1 - xm1);
+        const float a2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
+        const float a3 = 1.5f * (x0 - x1) + 0.5f * (x2 - xm1);
+        return ((a3 * t + a2) * t + a1) * t + x0;
+    }
+
+    std::vector<float> buffer;
+    int writePosition = 0;
+    int length = 6;
+};
+} // namespace qel::fx
