@@ -17,6 +17,7 @@
 #include "shared/engines/parameters/ModulationBinding.h"
 #include "shared/engines/parameters/ReverbBinding.h"
 #include "shared/engines/reverb/ReverbModule.h"
+#include "shared/services/processor/DelayLeadSide.h"
 #include "shared/services/processor/ProcessorBase.h"
 #include "tools/tape-hiss/TapeHiss.h"
 
@@ -76,10 +77,7 @@ public:
     [[nodiscard]] float delayTimeMs (const juce::String& delayTimeId) const;
 
     /** The side whose time both sides follow while the link is on. */
-    [[nodiscard]] DelaySide leadingDelaySide() const noexcept
-    {
-        return DelaySide (lastTouchedSide.load (std::memory_order_relaxed));
-    }
+    [[nodiscard]] DelaySide leadingDelaySide() const noexcept { return DelaySide (int (delayLead.side())); }
 
 private:
     void parameterChanged (const juce::String& parameterId, float newValue) override;
@@ -88,7 +86,6 @@ private:
     void stateReplaced() override;
 
     void setLeadingSide (DelaySide side);
-    void writeLeadProperty();
     void loadTapeNoiseSample();
     void handTapeNoiseSample() noexcept;
 
@@ -130,8 +127,7 @@ private:
     fx::ReverbModule reverb;
     fx::PlayHeadSyncState playHeadSync;
 
-    std::atomic<int> lastTouchedSide{int (DelaySide::left)};
-    std::atomic<bool> leadPropertyStale{false}; // set off the message thread; the timer writes the property
+    plugin::DelayLeadSide delayLead;
 
     juce::SmoothedValue<float> inputGain{1.0f}, outputGain{1.0f}, onAmount{1.0f}, tunerMuteGain{1.0f};
     juce::AudioBuffer<float> dryBuffer;

@@ -13,10 +13,6 @@ namespace
 {
     constexpr double defaultTempo = 120.0, slowestTempo = 20.0, fastestTempo = 300.0;
 
-    // Where the state and the presets keep the leading delay side; absent means the left side leads.
-    const juce::Identifier delayLeadProperty{"delayLead"};
-    constexpr const char* rightLeads = "right";
-
     double safeTempo (double bpm) noexcept
     {
         return std::isfinite (bpm) ? std::clamp (bpm, slowestTempo, fastestTempo) : defaultTempo;
@@ -86,43 +82,21 @@ void KestruneTalvikProcessor::parameterChanged (const juce::String& parameterId,
 
 void KestruneTalvikProcessor::setLeadingSide (DelaySide side)
 {
-    if (lastTouchedSide.exchange (int (side)) == int (side))
-        return;
-    // The tree is the message thread's; automation reports from other threads leave the writing to the timer.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        writeLeadProperty();
-    else
-        leadPropertyStale.store (true);
+    delayLead.touch (plugin::DelayLeadSide::Side (int (side)), parameterState().state, treeLock());
 }
 
 void KestruneTalvikProcessor::timerCallback()
 {
-    if (leadPropertyStale.exchange (false))
-        writeLeadProperty();
-}
-
-void KestruneTalvikProcessor::writeLeadProperty()
-{
-    auto& tree = parameterState().state;
-    if (leadingDelaySide() == DelaySide::right)
-        tree.setProperty (delayLeadProperty, rightLeads, nullptr);
-    else
-        tree.removeProperty (delayLeadProperty, nullptr);
+    delayLead.flush (parameterState().state, treeLock());
 }
 
 void KestruneTalvikProcessor::addStateChildren (juce::XmlElement& root)
 {
-    // Taken from the side itself, in case the tree has not been brought up to date yet.
-    if (leadingDelaySide() == DelaySide::right)
-        root.setAttribute (delayLeadProperty, rightLeads);
-    else
-        root.removeAttribute (delayLeadProperty);
+    delayLead.writeTo (root);
 }
 
 void KestruneTalvikProcessor::stateReplaced()
 {
-    const bool right = parameterState().state.getProperty (delayLeadProperty).toString() == rightLeads;
-    lastTouchedSide.exchange (int (right ? DelaySide::right : DelaySide::left));
-    leadPropertyStale.exchange (false);
+    delayLead.takeFrom (parameterState().state);
 }
 } // namespace qel::talvik

@@ -46,20 +46,35 @@ void SingleEngineProcessor::releaseResources()
     engineModule.reset();
 }
 
-void SingleEngineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+int SingleEngineProcessor::spreadInput (juce::AudioBuffer<float>& buffer) const noexcept
 {
-    const juce::ScopedNoDenormals noDenormals;
     const int numSamples = buffer.getNumSamples();
     const int ins = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
-    int outs = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
+    const int outs = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
     if (outs == 0 || numSamples == 0)
-        return;
+        return 0;
 
     for (int channel = ins; channel < outs; ++channel)
         buffer.clear (channel, 0, numSamples);
     if (ins == 1)
         for (int channel = 1; channel < outs; ++channel)
             buffer.copyFrom (channel, 0, buffer, 0, 0, numSamples);
+    return outs;
+}
+
+void SingleEngineProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const int outs = spreadInput (buffer);
+    sanitiseOutput (buffer, outs, buffer.getNumSamples());
+}
+
+void SingleEngineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+    int outs = spreadInput (buffer);
+    if (outs == 0)
+        return;
 
     constexpr int moduleChannels = 2;
     outs = std::min (outs, moduleChannels);

@@ -35,6 +35,11 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using ProcessorBase::processBlock;
 
+    /** The input passes as it is, except that a sample that is not finite leaves as silence, as it does when
+        processed, so that a host's bypass never hands on what would break the next plug-in. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using ProcessorBase::processBlockBypassed;
+
     double getTailLengthSeconds() const override { return 0.05; }
 
     [[nodiscard]] const band_split::Bindings& bandSplits() const noexcept { return bandSplitBindings; }
@@ -56,6 +61,9 @@ protected:
     [[nodiscard]] double preparedSampleRate() const noexcept { return sampleRate; }
 
 private:
+    /** Clears the outputs beyond the inputs and copies a mono input to every output; returns the outputs in use. */
+    int spreadInput (juce::AudioBuffer<float>& buffer) const noexcept;
+
     band_split::Bindings bandSplitBindings;
     fx::MultiEngineModule& engineModule;
     const LatencyReport latency;

@@ -1,206 +1,23 @@
 #!/usr/bin/env node
 // Trims the output gain ("outgain") of Kestrune Talvik's factory presets so that each one plays about as loud as
-// what goes in. Every preset renders a plucked phrase through the built bundle in kestrune-host; where the
-// output's RMS lies more than `tolerance` dB from the input's, "outgain" in talvik.json moves by the difference,
-// and the output's peak is kept below `ceiling` dBFS. Then the preset files are written again and the table of
-// levels printed (one row a preset; the last pass, after the trim).
+// what goes in (preset-levels.mjs tells how), in talvik.json, and writes the files again.
 //
 //   node tools/presets/talvik-levels.mjs --build BUILD_DIR [--dry-run] [--only TEXT]
 //
 // BUILD_DIR holds tools/host/kestrune-host and vst3/Kestrune Talvik.vst3. --dry-run measures and prints
 // without changing anything; --only limits the run to presets whose name contains TEXT. Needs sox.
 
-import { execFile } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { promisify } from "node:util";
-import { syncFolder } from "./preset-files.mjs";
+import { trimLevels } from "./preset-levels.mjs";
 import { baseFile, loadSource, presetFiles, presetFolder, saveSource } from "./talvik-source.mjs";
 
-const run = promisify(execFile);
-
-const tolerance = 1.0; // dB either way that a preset may differ from its input without a trim
-const ceiling = -0.5; // dBFS: the highest peak a trimmed preset may reach
-const limit = 6.0; // dB: what the table marks as out of range
-const gainRange = [-24, 12]; // dB, the range of "outgain"
-const tempo = 120;
-const parallel = 3;
-
-function option(name) {
-  const index = process.argv.indexOf(name);
-  return index >= 0 ? process.argv[index + 1] : undefined;
-}
-
-/** The samples of a WAV file of 32-bit floats, all channels interleaved. */
-function readFloatWav(path) {
-  const data = readFileSync(path);
-  let offset = 12;
-  let format = null;
-  while (offset + 8 <= data.length) {
-    const id = data.toString("ascii", offset, offset + 4);
-    const size = data.readUInt32LE(offset + 4);
-    const body = offset + 8;
-    if (id === "fmt ") {
-      const tag = data.readUInt16LE(body);
-      format = {
-        tag: tag === 0xfffe ? data.readUInt16LE(body + 24) : tag,
-        bits: data.readUInt16LE(body + 14),
-      };
-    } else if (id === "data") {
-      if (!format || format.tag !== 3 || format.bits !== 32) throw new Error(`${path}: not 32-bit float`);
-      const count = Math.floor(Math.min(size, data.length - body) / 4);
-      const samples = new Float32Array(count);
-      for (let i = 0; i < count; ++i) samples[i] = data.readFloatLE(body + 4 * i);
-      return samples;
-    }
-    offset = body + size + (size & 1);
-  }
-  throw new Error(`${path}: no data chunk`);
-}
-
-function levels(samples) {
-  let sum = 0;
-  let peak = 0;
-  for (const s of samples) {
-    sum += s * s;
-    peak = Math.max(peak, Math.abs(s));
-  }
-  const db = (x) => (x > 0 ? 20 * Math.log10(x) : -Infinity);
-  return {
-    rms: db(Math.sqrt(sum / Math.max(samples.length, 1))),
-    peak: db(peak),
-    finite: samples.every(Number.isFinite),
-  };
-}
-
-/** Two bars of plucked notes at 120 BPM and four seconds for the tails, as 32-bit float stereo. */
-async function makePhrase(folder) {
-  const notes = ["A2", "E3", "A3", "C4", "B3", "G3", "E3", "D3"];
-  const files = [];
-  for (const [i, note] of notes.entries()) {
-    const file = join(folder, `note${i}.wav`);
-    await run("sox", [
-      "-q",
-      "-n",
-      "-r",
-      "48000",
-      "-c",
-      "2",
-      "-b",
-      "24",
-      file,
-      "synth",
-      "0.5",
-      "pluck",
-      note,
-      "gain",
-      "-8",
-    ]);
-    files.push(file);
-  }
-  const phrase = join(folder, "phrase.wav");
-  await run("sox", ["-q", ...files, "-e", "floating-point", "-b", "32", phrase, "pad", "0", "4"]);
-  return phrase;
-}
-
-async function measure(host, bundle, preset, phrase, output, home) {
-  await run(host, [bundle, "--preset", preset, "--tempo", String(tempo), "--render", phrase, output], {
-    env: { ...process.env, HOME: home },
-  });
-  return levels(readFloatWav(output));
-}
-
-async function inBatches(items, work) {
-  const results = new Array(items.length);
-  let next = 0;
-  const worker = async () => {
-    while (next < items.length) {
-      const index = next++;
-      results[index] = await work(items[index], index);
-    }
-  };
-  await Promise.all(Array.from({ length: parallel }, worker));
-  return results;
-}
-
-const buildDir = option("--build");
-if (!buildDir) {
-  console.error("usage: talvik-levels.mjs --build BUILD_DIR [--dry-run] [--only TEXT]");
-  process.exit(2);
-}
-const host = resolve(buildDir, "tools", "host", "kestrune-host");
-const bundle = resolve(buildDir, "vst3", "Kestrune Talvik.vst3");
-const dryRun = process.argv.includes("--dry-run");
-const only = option("--only");
-
-const scratch = mkdtempSync(join(tmpdir(), "talvik-levels-"));
-try {
-  const home = mkdtempSync(join(scratch, "home-"));
-  const phrase = await makePhrase(scratch);
-  const input = levels(readFloatWav(phrase));
-  const source = loadSource();
-  const names = Object.keys(source.presets).filter((name) => !only || name.includes(only));
-
-  const measureAll = () =>
-    inBatches(names, (name, index) =>
-      measure(
-        host,
-        bundle,
-        join(presetFolder, `${name}.xml`),
-        phrase,
-        join(scratch, `out${index}.wav`),
-        home,
-      ),
-    );
-
-  let results = await measureAll();
-  if (!dryRun) {
-    let changed = false;
-    names.forEach((name, i) => {
-      const { rms, peak } = results[i];
-      const gain = source.presets[name].outgain ?? 0;
-      let change = Math.abs(rms - input.rms) > tolerance ? input.rms - rms : 0;
-      change = Math.min(change, ceiling - peak); // a loud peak pulls the gain down even when the RMS is fine
-      const trimmed = Math.round(Math.min(Math.max(gain + change, gainRange[0]), gainRange[1]) * 10) / 10;
-      if (trimmed !== gain) {
-        if (trimmed === 0) delete source.presets[name].outgain;
-        else source.presets[name].outgain = trimmed;
-        changed = true;
-      }
-    });
-    if (changed) {
-      saveSource(source);
-      const problems = syncFolder({
-        folder: presetFolder,
-        expected: presetFiles(source),
-        check: false,
-        label: source.product,
-        sourceName: "talvik.json",
-        keep: [baseFile],
-      });
-      for (const problem of problems) console.error(problem);
-      results = await measureAll();
-    }
-  }
-
-  console.log(`input: RMS ${input.rms.toFixed(1)} dBFS, peak ${input.peak.toFixed(1)} dBFS`);
-  console.log(["preset", "outgain", "RMS", "diff", "peak"].join("\t"));
-  const diffs = [];
-  const outside = [];
-  names.forEach((name, i) => {
-    const { rms, peak, finite } = results[i];
-    const diff = rms - input.rms;
-    diffs.push(diff);
-    if (!finite || Math.abs(diff) > limit || peak >= 0) outside.push(name);
-    const gain = source.presets[name].outgain ?? 0;
-    console.log([name, gain.toFixed(1), rms.toFixed(1), diff.toFixed(1), peak.toFixed(1)].join("\t"));
-  });
-  console.log(
-    `difference from the input: ${Math.min(...diffs).toFixed(1)} to ${Math.max(...diffs).toFixed(1)} dB`,
-  );
-  if (outside.length) console.log(`out of range: ${outside.join(", ")}`);
-  process.exitCode = outside.length ? 1 : 0;
-} finally {
-  rmSync(scratch, { recursive: true, force: true });
-}
+await trimLevels({
+  script: "talvik-levels.mjs",
+  bundleName: "Kestrune Talvik",
+  gainId: "outgain",
+  loadSource,
+  saveSource,
+  presetFiles,
+  sourceName: "talvik.json",
+  presetFolder,
+  keep: [baseFile],
+});

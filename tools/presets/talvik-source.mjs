@@ -6,8 +6,10 @@
 import { readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { presetText, readPresetValues } from "./preset-files.mjs";
+import { floatText, presetText, readPresetValues, sourceText } from "./preset-files.mjs";
 import { isTime, resolveValue } from "./talvik-vocabulary.mjs";
+
+export { floatText };
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const root = join(here, "..", "..");
@@ -17,15 +19,6 @@ export const baseFile = "Init.xml";
 
 export function loadSource() {
   return JSON.parse(readFileSync(sourcePath, "utf8"));
-}
-
-/** A float as the framework writes it: the 32-bit value widened, 16 significant digits, integers with ".0". */
-export function floatText(value) {
-  const v = Math.fround(value);
-  if (Number.isInteger(v)) return `${v}.0`;
-  const [mantissa, exponent] = v.toPrecision(16).split("e");
-  const trimmed = mantissa.replace(/0+$/, "").replace(/\.$/, ".0");
-  return exponent === undefined ? trimmed : `${trimmed}e${exponent}`;
 }
 
 /** The numbers that a preset's changes store, resolved after the switches they depend on. */
@@ -64,33 +57,7 @@ export function presetFiles(source) {
   return files;
 }
 
-const width = 118;
-
 /** Writes the source back: one preset a line, wrapped between values at the line width. */
 export function saveSource(source) {
-  const lines = ["{", `  "product": ${JSON.stringify(source.product)},`, '  "presets": {'];
-  const names = Object.keys(source.presets);
-  names.forEach((name, index) => {
-    const pairs = Object.entries(source.presets[name]).map(
-      ([id, v]) => `${JSON.stringify(id)}: ${JSON.stringify(v)}`,
-    );
-    const comma = index + 1 < names.length ? "," : "";
-    let line = `    ${JSON.stringify(name)}: {`;
-    pairs.forEach((pair, i) => {
-      const item = ` ${pair}${i + 1 < pairs.length ? "," : ""}`;
-      if (line.length + item.length > width) {
-        lines.push(line);
-        line = "     ";
-      }
-      line += item;
-    });
-    const end = ` }${comma}`;
-    if (line.length + end.length > width) {
-      lines.push(line);
-      line = "   ";
-    }
-    lines.push(line + end);
-  });
-  lines.push("  }", "}", "");
-  writeFileSync(sourcePath, lines.join("\n"));
+  writeFileSync(sourcePath, sourceText(source));
 }

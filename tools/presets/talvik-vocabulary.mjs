@@ -4,10 +4,9 @@
 // not keep as written (a value out of its range, a pitch that would snap elsewhere, a synced division while the
 // delay runs in milliseconds).
 
-// prettier-ignore
-export const divisions = [
-  "1/32", "1/16T", "1/16", "1/16.", "1/8T", "1/8", "1/8.", "1/4T", "1/4", "1/4.", "1/2T", "1/2", "1/2.", "1/1", "1/1.",
-];
+import { divisions, eqChoices, eqRanges, resolveWith, skewedPosition } from "./common-vocabulary.mjs";
+
+export { divisions };
 
 // prettier-ignore
 const pitchWaves = [
@@ -15,17 +14,6 @@ const pitchWaves = [
   "Rise & Hold", "Fall & Hold", "Swoop", "Glide Steps", "Bounce", "Dive",
   "Steps 8", "Steps 16", "Octaves", "Arp Major", "Arp Minor", "Fifths",
   "Stairs Up", "Stairs Down", "Stutter", "Wander", "Spiral", "Saw Burst",
-];
-
-const eqTypes = [
-  "Low Cut 48",
-  "Low Cut 12",
-  "Low Shelf",
-  "Bell",
-  "Notch",
-  "High Shelf",
-  "High Cut 12",
-  "High Cut 48",
 ];
 
 /** The 24 chain orders: index digits with place values 6, 2, 1, 1 pick from the names not yet used. */
@@ -51,10 +39,8 @@ const choices = {
   "rev.space.octave": ["-1 Oct", "0", "+1 Oct"],
   "dly.dtype": ["Normal", "Wide", "Ping Pong"],
   "chain.order": chainOrders,
-  "eq.mode": ["Simple", "Advanced"],
-  "eq.pos": ["Pre", "Post"],
+  ...eqChoices,
 };
-for (let band = 1; band <= 8; ++band) choices[`eq.b${band}.type`] = eqTypes;
 
 const switches =
   /^(on|eq\.on|eq\.b\d\.on|(gln|mod|dly|rev)\.on|dly\.(sync|timeunit)|mod\.(tape\.stereo|trem\.sync|filter\.sync|filter\.stereo|pitch\.link)|gln\.cmp\.(scfilter|automakeup)|rev\.spring\.amp)$/;
@@ -84,17 +70,9 @@ const ranges = [
   [/^rev\.studio\.decay$/, 0.5, 8],
   [/^rev\.studio\.size$/, 0.5, 1.5],
   [/^rev\.studio\.predelay$/, 0, 60],
-  [/^eq\.b\d\.freq$/, 20, 20000],
-  [/^eq\.(low|mid|high|b\d\.gain)$/, -15, 15],
-  [/^eq\.b\d\.q$/, 0.1, 18],
+  ...eqRanges,
   [/\.split\.(lo|hi)$/, 40, 12000],
 ];
-
-/** The framework's position of v on a range whose skew puts `centre` at the middle. */
-function skewedPosition(v, start, end, centre) {
-  const skew = Math.log(0.5) / Math.log((centre - start) / (end - start));
-  return Math.pow((v - start) / (end - start), skew);
-}
 
 const delayRange = [62.5, 3000, Math.sqrt(62.5 * 3000)];
 const tremoloRange = [10, 2000, 300];
@@ -142,32 +120,20 @@ function pitchIsLegal(s) {
  * other values (numbers already), which a time needs for its sync switch.
  */
 export function resolveValue(id, value, values) {
-  if (typeof value === "string") {
-    if (id in choices) {
-      const index = choices[id].indexOf(value);
-      if (index < 0) throw new Error(`${id}: "${value}" is not one of its choices`);
-      return index;
-    }
-    if (/^(dly\.[lr]time|mod\.trem\.rate|mod\.filter\.time)$/.test(id))
-      return timePosition(id, value, values);
-    throw new Error(`${id}: "${value}" is not a value it can take`);
-  }
-  if (typeof value !== "number" || !Number.isFinite(value))
-    throw new Error(`${id}: ${value} is not a number`);
-  if (switches.test(id)) {
-    if (value !== 0 && value !== 1) throw new Error(`${id}: a switch is 0 or 1, not ${value}`);
-    return value;
-  }
-  if (id in choices) {
-    if (!Number.isInteger(value) || value < 0 || value >= choices[id].length)
-      throw new Error(`${id}: ${value} is not a choice index`);
-    return value;
-  }
-  const [, low, high] = ranges.find(([pattern]) => pattern.test(id)) ?? [null, 0, 100];
-  if (value < low || value > high) throw new Error(`${id}: ${value} is outside ${low}..${high}`);
-  if (/^mod\.pitch\.(high|low)$/.test(id) && !pitchIsLegal(value))
-    throw new Error(`${id}: ${value} semitones would snap to another pitch`);
-  return value;
+  return resolveWith(id, value, {
+    switches,
+    choices,
+    ranges,
+    otherwise: [0, 100],
+    readText: (_, text) => {
+      if (isTime(id)) return timePosition(id, text, values);
+      throw new Error(`${id}: "${text}" is not a value it can take`);
+    },
+    check: () => {
+      if (/^mod\.pitch\.(high|low)$/.test(id) && !pitchIsLegal(value))
+        throw new Error(`${id}: ${value} semitones would snap to another pitch`);
+    },
+  });
 }
 
 /** Whether the source must resolve `id` after the switches it depends on. */

@@ -90,8 +90,10 @@ void DelayModule::reset() noexcept
 
 void DelayModule::updateLine() noexcept
 {
-    line.setTimes (std::max (leftTime - latency, shortestLineSeconds),
-                   std::max (rightTime - latency, shortestLineSeconds));
+    // The loop keeps the whole time, so that repeats recur on the beat; only what is heard is read earlier, by the
+    // stages' delay.
+    line.setTimes (std::max (leftTime, shortestLineSeconds), std::max (rightTime, shortestLineSeconds));
+    line.setHeardLead (float (latency * sampleRate));
     line.setFeedback (feedback);
     line.setMode (mode);
     line.setDrift (drift);

@@ -16,9 +16,11 @@ namespace qel::talvik
     flutter, tape wear, low and high cuts and a phaser, with an equal-power dry/wet mix, an output level and an
     on/off switch after which the echoes ring out.
 
-    The owner writes the settings before every block. The fixed delays of the flutter and wear stages are taken off
-    the line's times, so an echo arrives at the set time. After 6.25 s of silence on the echo path while switched
-    off, the section only passes its input until it is switched on again. */
+    The owner writes the settings before every block. The line recirculates at the set times and its heard tap reads
+    ahead by the fixed delay of the flutter and wear stages, so every echo, not only the first, arrives on time.
+
+    After 6.25 s of silence on the echo path while switched off, the section only passes its input until it is
+    switched on again. */
 class DelayModule
 {
 public:

@@ -1,8 +1,7 @@
 #include "editor/KestruneTalvikWebEditor.h"
 
-#include "KestruneBuildSettings.h"
 #include "KestruneTalvikProcessor.h"
-#include "shared/services/editor/EmbeddedPage.h"
+#include "shared/services/editor/ProductEditorSettings.h"
 
 namespace qel::talvik
 {
@@ -12,13 +11,10 @@ namespace
 
     plugin::webface::WebEditorSettings talvikEditorSettings()
     {
-        plugin::webface::WebEditorSettings settings;
+        plugin::webface::WebEditorSettings settings = plugin::webface::productEditorSettings();
         settings.defaultWidth = KestruneTalvikWebEditor::designWidth;
         settings.defaultHeight = KestruneTalvikWebEditor::designHeight;
         settings.timerPeriodMs = tickMilliseconds;
-        settings.devPageUrl = kestrune::build::developmentPageAddress;
-        settings.factorySourceFolder = kestrune::build::factoryPresetSourceFolder;
-        settings.page = plugin::webface::embeddedPage();
         return settings;
     }
 } // namespace

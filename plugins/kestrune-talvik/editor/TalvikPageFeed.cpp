@@ -79,8 +79,22 @@ juce::String TalvikPageFeed::knobText (const juce::String& parameterId) const
     return parameter != nullptr ? parameter->getCurrentValueAsText() : juce::String();
 }
 
-void TalvikPageFeed::tick (const Emit& emit, bool showing)
+void TalvikPageFeed::tick (const Emit& emitAlways, bool showing)
 {
+    // The web view spends about a millisecond on every event, so a reading that stands still goes out once. A
+    // hidden page hears nothing: everything goes out afresh once it shows again.
+    if (! showing)
+        lastSent.clear();
+    const auto emit = [this, &emitAlways] (const juce::Identifier& event, const juce::var& payload)
+    {
+        auto text = juce::JSON::toString (payload, true);
+        auto& last = lastSent[event.toString()];
+        if (text == last)
+            return;
+        last = std::move (text);
+        emitAlways (event, payload);
+    };
+
     const auto& meter = processor.inputMeter();
     emit ("delayMeter", object ({{"level", widened (meter.uiLevel())},
                                  {"strikes", static_cast<juce::int64> (meter.strikes())},
@@ -100,7 +114,7 @@ void TalvikPageFeed::tick (const Emit& emit, bool showing)
         const auto payload = plugin::webface::buildCompMeterEvent (
             compMeterNext, processor.glitchenModule().getCompressor(), showing, thresholdDb);
         if (! payload.isVoid())
-            emit ("compMeter", payload);
+            emitAlways ("compMeter", payload); // the scope scrolls on every tick, even through silence
     }
 
     headerTools.poll (emit);

@@ -5,6 +5,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <cstdint>
+#include <map>
 
 namespace qel::talvik
 {
@@ -35,8 +36,9 @@ public:
         backwards from their knobs, and every other parameter in its own text; empty for an unknown identifier. */
     [[nodiscard]] juce::String knobText (const juce::String& parameterId) const;
 
-    /** One tick: "delayMeter", "filterMod" and "pitchMod" always; "compMeter" while the Glitchen unit runs its
-        compressor; then the header tools. showing says whether the editor is on screen at the moment. */
+    /** One tick: "delayMeter", "filterMod" and "pitchMod"; "compMeter" while the Glitchen unit runs its
+        compressor; then the header tools. Each but "compMeter" only when it differs from the one sent last.
+        showing says whether the editor is on screen at the moment. */
     void tick (const Emit& emit, bool showing);
 
     /** The next compressor meter entry the page has not seen. */
@@ -46,6 +48,7 @@ private:
     [[nodiscard]] float rawValue (const juce::String& parameterId) const;
 
     std::uint32_t compMeterNext = 0;
+    std::map<juce::String, juce::String> lastSent; // each event's last payload, as JSON
     KestruneTalvikProcessor& processor;
     plugin::webface::HeaderToolsFeed headerTools;
 };

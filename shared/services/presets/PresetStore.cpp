@@ -62,6 +62,7 @@ namespace
 PresetStore::PresetStore (juce::AudioProcessorValueTreeState& state, juce::String folderName, FactoryPresetTable table,
                           juce::File maker)
     : treeState (state)
+    , stateTag (state.state.getType().toString())
     , productFolder (std::move (folderName))
     , applicationFolder (std::move (maker))
     , factoryTable (std::move (table))
@@ -136,7 +137,7 @@ std::unique_ptr<juce::XmlElement> PresetStore::readUserPreset (const juce::Strin
 std::unique_ptr<juce::XmlElement> PresetStore::readPreset (PresetKind kind, const juce::String& name) const
 {
     auto root = kind == PresetKind::user ? readUserPreset (name) : readFactoryPreset (name);
-    if (root == nullptr || ! root->hasTagName (treeState.state.getType().toString()))
+    if (root == nullptr || ! root->hasTagName (stateTag))
         return nullptr;
     return root;
 }

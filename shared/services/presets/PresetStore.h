@@ -133,6 +133,7 @@ private:
     [[nodiscard]] bool stampsCompared() const { return presetStamp && currentStamp; }
 
     juce::AudioProcessorValueTreeState& treeState;
+    const juce::String stateTag; // the tree's type, read once: a host thread may be replacing the tree
     const juce::String productFolder;
     const juce::File applicationFolder; // the maker's folder; empty when the system gives none
     const FactoryPresetTable factoryTable;

@@ -27,6 +27,7 @@ ProcessorBase::ProcessorBase (ProductIdentity productIdentity,
     , identity (std::move (productIdentity))
     , parameters (*this, nullptr, "PARAMETERS", std::move (layout))
     , presets (parameters, identity.name, std::move (factoryPresets), std::move (maker))
+    , stateTag (parameters.state.getType().toString())
 {
     presets.applyLoadedState = [this] (const juce::ValueTree& tree) { installState (tree); };
 }
@@ -57,6 +58,7 @@ void ProcessorBase::loadInitPreset()
 
 void ProcessorBase::installState (const juce::ValueTree& tree)
 {
+    const juce::ScopedLock lock (treeGuard);
     restoring.exchange (true);
     parameters.replaceState (migrateState (tree));
     stateReplaced();
@@ -66,6 +68,7 @@ void ProcessorBase::installState (const juce::ValueTree& tree)
 
 void ProcessorBase::getStateInformation (juce::MemoryBlock& destination)
 {
+    const juce::ScopedLock lock (treeGuard);
     const auto xml = copyStateWithVersion (parameters).createXml();
     if (xml == nullptr)
         return;
@@ -78,9 +81,10 @@ void ProcessorBase::getStateInformation (juce::MemoryBlock& destination)
 void ProcessorBase::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto root = readStateChunk (data, sizeInBytes);
-    if (root == nullptr || ! root->hasTagName (parameters.state.getType().toString()))
+    if (root == nullptr || ! root->hasTagName (stateTag))
         return;
 
+    const juce::ScopedLock lock (treeGuard);
     takeStateChildren (*root);
     presets.restoreSelectionFrom (*root);
     face.restoreFrom (*root);

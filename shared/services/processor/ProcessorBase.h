@@ -79,6 +79,11 @@ protected:
 
     [[nodiscard]] bool createdByWrapper() const noexcept { return wrapperType != wrapperType_Undefined; }
 
+    /** Held while a state is saved, restored or installed: a host saves and restores on threads of its own while
+        the message thread loads presets, and neither may see the other's half-done tree. A product holds it when
+        it writes the tree itself. Never taken by the audio thread. */
+    [[nodiscard]] const juce::CriticalSection& treeLock() const noexcept { return treeGuard; }
+
     //==================================================================================================================
     // Hooks; each does nothing by default.
 
@@ -110,6 +115,8 @@ private:
     juce::AudioProcessorValueTreeState parameters;
     PresetStore presets;
     FaceState face;
+    const juce::String stateTag; // the tree's type, read once: the message thread may be replacing the tree
+    mutable juce::CriticalSection treeGuard;
     std::atomic<bool> restoring{false}; // written by whichever thread installs a tree
 };
 } // namespace qel::plugin

@@ -2,6 +2,7 @@
 
 #include "SafeParsing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -69,13 +70,15 @@ std::unique_ptr<juce::XmlElement> readStateChunk (const void* data, int sizeInBy
     if (declaredLength <= 0)
         return nullptr;
 
-    // Only the text that is parsed is scanned: the header's length bytes are no markup.
-    const auto textLength = static_cast<std::size_t> (juce::jmin (declaredLength, sizeInBytes - headerBytes));
-    if (! isXmlNestingSafe (bytes + headerBytes, textLength))
+    // Only the text that is parsed is scanned: the header's length bytes are no markup. The text ends at the
+    // chunk's end or at its first zero byte, whichever comes first.
+    const auto* text = bytes + headerBytes;
+    const auto available = static_cast<std::size_t> (juce::jmin (declaredLength, sizeInBytes - headerBytes));
+    const auto textLength = static_cast<std::size_t> (std::find (text, text + available, '\0') - text);
+    if (! isValidUtf8 (text, textLength) || ! isXmlNestingSafe (text, textLength))
         return nullptr;
 
-    const auto text = juce::String::fromUTF8 (bytes + headerBytes, static_cast<int> (textLength));
-    auto root = juce::XmlDocument (text).getDocumentElement();
+    auto root = juce::XmlDocument (juce::String::fromUTF8 (text, static_cast<int> (textLength))).getDocumentElement();
     if (root != nullptr)
         dropBinaryAttributes (*root);
     return root;

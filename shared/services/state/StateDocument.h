@@ -26,6 +26,7 @@ int takeIntAttribute (juce::XmlElement& element, const juce::String& name);
 
 /** The root element of a state chunk as the host hands it back (the framework's binary XML form), or null when
     the chunk is refused: missing, empty, larger than 32 MiB, nested too deeply, shorter than its header, of the
-    wrong magic or with a length that is not positive. */
+    wrong magic, with a length that is not positive, or with text that is not well-formed UTF-8. The text ends at
+    the declared length, the chunk's end or the first zero byte, whichever comes first. */
 [[nodiscard]] std::unique_ptr<juce::XmlElement> readStateChunk (const void* data, int sizeInBytes);
 } // namespace qel::plugin

@@ -82,16 +82,19 @@ double echoArea (const std::vector<float>& x, double around, int halfWidth = 8)
     return sum;
 }
 
-TEST (DelayModule, FlutterAndWearDelaysAreTakenOffTheLine)
+TEST (DelayModule, FlutterAndWearDelaysAreReadAheadOnTheLine)
 {
     // 66 samples of wear and 82 of flutter at 44.1 kHz.
     auto delay = echoesOnly (44100, 0.25f, 0.25f);
     EXPECT_NEAR (delay.stageLatencySeconds() * 44100.0, 148.0, 1e-3);
 
-    // A time shorter than the stages' delay plus 1 ms still leaves 1 ms of line: 148 + 44.1 samples.
+    // A time shorter than the stages' delay comes as soon as they let it, after the line's shortest read of 2
+    // samples; its repeats still recur at the set 2 ms (88.2 samples).
     auto shortest = echoesOnly (44100, 0.002f, 0.002f);
+    shortest.feedback = 0.5f;
     const auto out = run (shortest, stereo (impulse (1024)));
-    EXPECT_NEAR (echoPosition (out.left, 192.1), 192.1, 0.3);
+    EXPECT_NEAR (echoPosition (out.left, 150.0, 4), 150.0, 0.3);
+    EXPECT_NEAR (echoPosition (out.left, 238.2, 4), 238.2, 0.3);
 }
 
 TEST (DelayModule, EchoesLandAtTheTimeOfTheTempoDivision)
@@ -130,19 +133,18 @@ TEST (DelayModule, EchoesLandAtTheTimeOfTheTempoDivision)
     }
 }
 
-TEST (DelayModule, EachRepeatFallsByTheLineFeedback)
+TEST (DelayModule, EveryRepeatLandsOnTheBeatAndFallsByTheLineFeedback)
 {
-    // Feedback 0.5 recirculates 0.5 x 0.86 = 0.43 per repeat. The first echo comes at the set time; the repeats
-    // recirculate through the line alone, whose time is the set time less the stages' fixed delay.
+    // Feedback 0.5 recirculates 0.5 x 0.86 = 0.43 per repeat. Every repeat, not only the first, comes at a whole
+    // number of set times, although the feedback skips the flutter and wear stages that delay what is heard.
     const double fs = 48000, t = 0.1;
     auto delay = echoesOnly (fs, float (t), float (t));
     delay.feedback = 0.5f;
     const auto out = run (delay, stereo (impulse (int (5 * t * fs))));
-    const double stageSamples = delay.stageLatencySeconds() * fs, lineSamples = t * fs - stageSamples;
     for (int repeat = 1; repeat <= 4; ++repeat)
     {
         SCOPED_TRACE (repeat);
-        const double at = stageSamples + repeat * lineSamples;
+        const double at = repeat * t * fs;
         EXPECT_NEAR (echoPosition (out.left, at), at, 0.3);
         EXPECT_NEAR (echoArea (out.left, at), std::pow (0.43, repeat - 1), 0.005);
     }
@@ -159,8 +161,7 @@ TEST (DelayModule, PingPongAlternatesAndWideOffsetsTheRight)
     pingPong.feedback = 1.0f;
     pingPong.prepare (fs, 256);
     const auto bounced = run (pingPong, stereo (impulse (n)), 256, 1, 2);
-    const double stageSamples = pingPong.stageLatencySeconds() * fs, lineSamples = t * fs - stageSamples;
-    const double first = stageSamples + lineSamples, second = first + lineSamples, third = second + lineSamples;
+    const double first = t * fs, second = 2 * t * fs, third = 3 * t * fs;
     EXPECT_NEAR (echoArea (bounced.left, first), 1.0, 0.01);
     EXPECT_NEAR (echoArea (bounced.right, first), 0.0, 0.01);
     EXPECT_NEAR (echoArea (bounced.left, second), 0.0, 0.01);

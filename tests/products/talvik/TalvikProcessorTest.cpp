@@ -145,6 +145,37 @@ TEST_F (TalvikProcessor, EchoesLandOnTheBeatAtTheHostTempo)
     }
 }
 
+TEST_F (TalvikProcessor, RepeatsStayOnTheBeatWithTapeColouringTheEchoes)
+{
+    // Flutter and wear delay what is heard by their fixed stages, and the feedback skips them: each repeat must
+    // still come a whole eighth note (0.25 s at 120 BPM) after the one before, not 148 samples (3 ms) early. The
+    // flutter sways each echo by a few samples.
+    const double fs = 48000, eighth = 0.25 * fs;
+    auto p = onlyUnits ({"dly.on"});
+    TempoPlayHead head;
+    head.bpm = 120.0;
+    p->setPlayHead (&head);
+    set (*p, "dly.ltime", 5.0f / 14.0f); // "1/8"
+    set (*p, "dly.mix", 100);
+    set (*p, "dly.fb", 60);
+    set (*p, "dly.flutter", 30);
+    set (*p, "dly.tape", 30);
+    p->prepareToPlay (fs, 256);
+    const int start = 64;
+    const auto out = render (*p, impulse (int (5 * eighth), start));
+    for (int repeat = 1; repeat <= 4; ++repeat)
+    {
+        SCOPED_TRACE (repeat);
+        const double expected = start + p->getLatencySamples() + repeat * eighth;
+        const auto from = size_t (expected - 400);
+        const auto window = std::span (out).subspan (from, 800);
+        const auto loudest = std::max_element (window.begin(), window.end(),
+                                               [] (float a, float b) { return std::abs (a) < std::abs (b); });
+        EXPECT_NEAR (double (from) + double (loudest - window.begin()), expected, 24.0);
+    }
+    p->setPlayHead (nullptr);
+}
+
 TEST_F (TalvikProcessor, SwitchedOffOrBypassedTheOutputIsTheInputAtTheReportedLatency)
 {
     const double fs = 48000;

@@ -55,6 +55,15 @@ TEST (XmlGuard, CountsOnlyOpenElements)
         {"closing tag inside CDATA", repeated ("<a><![CDATA[ </a> ]]>", 100), false},
         {"document type", "<!DOCTYPE r [<!ENTITY e \"&e;\">]><r>&e;</r>", false},
         {"document type in lower case", "<!doctype r><r/>", false},
+        // The parser would read a processing instruction inside an element, with text after it, for ever.
+        {"processing instruction inside an element", "<r><?p?>text</r>", false},
+        {"processing instruction after a damaged tag", "<r a=\"1\"x <?p?>=\"\">text</r>", false},
+        {"processing instructions before the element", "<?xml version=\"1.0\"?><?p x?><r/>", true},
+        // ... and would read past the end of a text that ends in a character reference, or of an unknown entity.
+        {"character reference at the end", "<r>&#x41", false},
+        {"unknown entity", "<r>&<a b=\"x;</r>", false},
+        {"reference beyond Unicode", "<r>&#x110000;</r>", false},
+        {"known references", "<r a=\"&#65;&amp;&QUOT;\">&#x42;&lt;&gt;&apos;</r>", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ (xmlSafe (c.text), c.safe) << c.what;
@@ -66,6 +75,12 @@ TEST (XmlGuard, SafeParsingRefusesWhatItCannotTrust)
     EXPECT_EQ (parseXmlSafely (juce::String (nested (65))), nullptr);
     EXPECT_EQ (parseXmlSafely ("<a><b></a>"), nullptr);
     EXPECT_EQ (parseXmlSafely (juce::String (repeated ("<a><!-- > </a> -->", 5000))), nullptr);
+    // Text that is not well-formed UTF-8 would make the parser read past its end; the framework's file reader
+    // takes it for UTF-8 all the same.
+    for (const std::string broken : {"<n<?\xc6?>", "<a b=\"\xf5", "<S><r></\xf0\xf0x>"})
+        EXPECT_EQ (parseXmlSafely (juce::String::createStringFromData (broken.data(), int (broken.size()))), nullptr)
+            << broken;
+    EXPECT_NE (parseXmlSafely (juce::String::fromUTF8 ("<a b=\"\xc3\xa9 \xf0\x9f\x8e\xb5\"/>")), nullptr);
 }
 
 TEST (JsonGuard, TracksDepthOutsideStringsOfBothQuotes)
@@ -82,9 +97,13 @@ TEST (JsonGuard, TracksDepthOutsideStringsOfBothQuotes)
         {"brackets in a string", "[\"[[[[[[[[\\\"[[[[\"]", true},
         {"single-quoted string hiding a quote", "['\"'," + nested (100, "[", "]") + "]", false},
         {"not JSON", "{nope", false},
+        {"not well-formed UTF-8", "[\"\xc6\", 1]", false},
+        {"well-formed UTF-8", "[\"\xc3\xa9\"]", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ (! parseJsonSafely (juce::String (c.text)).isVoid(), c.parses) << c.what;
+        EXPECT_EQ (! parseJsonSafely (juce::String::createStringFromData (c.text.data(), int (c.text.size()))).isVoid(),
+                   c.parses)
+            << c.what;
 }
 
 juce::MemoryBlock chunkOf (const std::string& text, juce::int32 lengthField)
@@ -125,6 +144,19 @@ TEST (StateChunk, RefusesDamagedChunks)
     }
     juce::MemoryBlock huge (maxParsedBytes + 1, true);
     EXPECT_EQ (readStateChunk (huge.getData(), static_cast<int> (huge.getSize())), nullptr);
+}
+
+TEST (StateChunk, TextEndsAtItsFirstZeroByteAndMustBeUtf8)
+{
+    const std::string xml = "<PARAMETERS stateVersion=\"1\"/>";
+    auto withTail = chunkOf (xml + '\0' + "\xf5 what follows the text is never read", 1000);
+    EXPECT_NE (readStateChunk (withTail.getData(), static_cast<int> (withTail.getSize())), nullptr);
+
+    for (const std::string broken : {"<PARAMETERS a=\"\xf5", "<PARAMETERS a=\"\xff\xff\"/>", "<P\xe2\x82/>"})
+    {
+        const auto chunk = chunkOf (broken, static_cast<juce::int32> (broken.size()));
+        EXPECT_EQ (readStateChunk (chunk.getData(), static_cast<int> (chunk.getSize())), nullptr) << broken;
+    }
 }
 
 TEST (StateChunk, HeaderBytesAreNoMarkupAndBinaryAttributesAreDropped)

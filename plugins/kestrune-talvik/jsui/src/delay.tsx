@@ -18,16 +18,20 @@ const shortestWindowMs = 500;
 const repeatsInWindow = 8;
 const repeatsShown = 12;
 
+/** The input meter as the plug-in last sent it, and when the last note struck (ms), which lights the dot. */
 interface Meter {
   level: number;
   strikes: number;
-  bpm: number;
+  struck: number;
 }
+
+const flashFadeMs = 180;
 
 export function DelayStrip() {
   const times = useSignal<[number, number]>([250, 250]);
-  const meter = useSignal<Meter>({ level: 0, strikes: 0, bpm: 120 });
-  const flash = useSignal(0);
+  // The meter changes on most ticks and only its canvas shows it; the tempo changes rarely and re-renders.
+  const meter = useRef<Meter>({ level: 0, strikes: 0, struck: -flashFadeMs });
+  const bpm = useSignal(120);
   const relays = useMemo(
     () => ({
       left: slider("dly.ltime"),
@@ -46,11 +50,13 @@ export function DelayStrip() {
     void relays.right.plain.value;
     void relays.link.value.value;
     void relays.unit.value.value;
-    void meter.value.bpm;
+    void bpm.value;
     callNative("getDelayTimesMs")
       .then((answer) => {
-        if (Array.isArray(answer) && answer.length === 2)
-          times.value = [Number(answer[0]), Number(answer[1])];
+        if (!Array.isArray(answer) || answer.length !== 2) return;
+        const next: [number, number] = [Number(answer[0]), Number(answer[1])];
+        const [left, right] = times.peek();
+        if (next[0] !== left || next[1] !== right) times.value = next;
       })
       .catch(reportFailure);
   });
@@ -59,16 +65,17 @@ export function DelayStrip() {
   useEffect(
     () =>
       onEvent("delayMeter", (payload) => {
-        const m = payload as Partial<Meter> | null;
-        const next = {
-          level: Number(m?.level ?? 0),
-          strikes: Number(m?.strikes ?? 0),
-          bpm: Number(m?.bpm ?? 120),
+        const m = payload as { level?: unknown; strikes?: unknown; bpm?: unknown } | null;
+        const level = Number(m?.level ?? 0);
+        const strikes = Number(m?.strikes ?? 0);
+        const last = meter.current;
+        bpm.value = Number(m?.bpm ?? 120);
+        if (level === last.level && strikes === last.strikes) return;
+        meter.current = {
+          level,
+          strikes,
+          struck: strikes !== last.strikes ? performance.now() : last.struck,
         };
-        if (next.strikes !== meter.peek().strikes) flash.value = 1;
-        else flash.value = Math.max(0, flash.peek() - 0.12);
-        if (next.bpm !== meter.peek().bpm) meter.value = next;
-        else meter.value = { ...next, bpm: meter.peek().bpm };
         painter.current?.invalidate();
       }),
     [],
@@ -107,22 +114,25 @@ export function DelayStrip() {
     g.fillRect(0, Math.round(mid), w, 1);
     caption(g, "L", 5, 4, p);
     caption(g, "R", 5, h - 14, p);
-    caption(g, `${Math.round(meter.peek().bpm)} BPM`, w - 5, 4, p, "right");
+    caption(g, `${Math.round(bpm.peek())} BPM`, w - 5, 4, p, "right");
   };
 
   const drawMeter = (g: CanvasRenderingContext2D, w: number, h: number) => {
     const p = palette();
-    const level = Math.min(1, Math.max(0, meter.peek().level));
+    const { level: peak, struck } = meter.current;
+    const level = Math.min(1, Math.max(0, peak));
+    const flash = Math.max(0, 1 - (performance.now() - struck) / flashFadeMs);
     g.fillStyle = p.level;
     g.fillRect(0, 0, w, h);
     g.fillStyle = p.accent;
     g.fillRect(0, 0, Math.round(level * (w - 10)), h);
-    g.globalAlpha = Math.max(0.15, flash.peek());
+    g.globalAlpha = Math.max(0.15, flash);
     g.fillStyle = p.ink;
     g.beginPath();
     g.arc(w - 4, h / 2, 2.5, 0, 2 * Math.PI);
     g.fill();
     g.globalAlpha = 1;
+    if (flash > 0) painter.current?.invalidate(); // the dot fades frame by frame, then the meter rests
   };
 
   const linked = relays.link.value.value;
@@ -140,7 +150,7 @@ export function DelayStrip() {
             void times.value;
             void relays.feedback.plain.value;
             void relays.type.index.value;
-            void meter.value.bpm;
+            void bpm.value;
           }}
         />
         <div class="delay-meter" title="Input level; the dot lights on every note the delay hears">
@@ -187,7 +197,7 @@ export function DelayStrip() {
           <Knob id="dly.hicut" label="High cut" size="s" tooltip="Darkens the repeats" />
         </Controls>
       </section>
-      <EchoTimes times={times.value} linked={linked} bpm={meter.value.bpm} synced={!free} />
+      <EchoTimes times={times.value} linked={linked} bpm={bpm.value} synced={!free} />
       <section class="main-controls delay-main" aria-label="Output">
         <Knob id="dly.mix" label="Mix" size="l" tooltip="Dry to wet" />
         <Knob id="dly.level" label="Level" size="m" bipolar tooltip="Level of the repeats" />

@@ -2,6 +2,7 @@
 import {
   installMockBridge,
   mockBandSplit,
+  mockEq,
   mockText,
   percent,
   type MockEmitter,
@@ -71,27 +72,6 @@ const position = (id: string, name: string, initial: number, text: (v: number) =
 });
 const ms = (id: string, name: string, start: number, end: number, centre: number, initial: number) =>
   ({ id, name, kind: "slider", start, end, centre, initial, text: mockText.ms }) satisfies MockParameter;
-
-const bandTypes = [
-  "Low Cut 48",
-  "Low Cut 12",
-  "Low Shelf",
-  "Bell",
-  "Notch",
-  "High Shelf",
-  "High Cut 12",
-  "High Cut 48",
-];
-const bandDefaults: [number, number, number][] = [
-  [0, 40, 0],
-  [2, 100, 1],
-  [3, 250, 1],
-  [3, 600, 1],
-  [3, 1500, 1],
-  [3, 3500, 1],
-  [5, 8000, 1],
-  [7, 16000, 0],
-];
 
 const parameters: MockParameter[] = [
   db("ingain", "Input", -24, 12),
@@ -200,28 +180,7 @@ const parameters: MockParameter[] = [
   bipolar("rev.tone", "Reverb Tone"),
   percent("rev.simple.amount", "Reverb Simple Amount", 50),
   { ...ms("mod.trem.attack", "Modulation Tremolo Attack", 0, 4, 0.5, 0), text: mockText.seconds },
-  toggle("eq.on", "EQ On", 1),
-  pick("eq.mode", "EQ Mode", ["Simple", "Advanced"]),
-  db("eq.low", "EQ Low", -15, 15),
-  db("eq.mid", "EQ Mid", -15, 15),
-  db("eq.high", "EQ High", -15, 15),
-  ...bandDefaults.flatMap(([type, freq, on], i): MockParameter[] => [
-    toggle(`eq.b${i + 1}.on`, `EQ ${i + 1} On`, on),
-    pick(`eq.b${i + 1}.type`, `EQ ${i + 1} Type`, bandTypes, type),
-    hertz(`eq.b${i + 1}.freq`, `EQ ${i + 1} Freq`, 20, 20000, 632, freq),
-    db(`eq.b${i + 1}.gain`, `EQ ${i + 1} Gain`, -15, 15),
-    {
-      id: `eq.b${i + 1}.q`,
-      name: `EQ ${i + 1} Q`,
-      kind: "slider",
-      start: 0.1,
-      end: 18,
-      centre: 1,
-      interval: 0.01,
-      initial: 0.71,
-      text: (v) => v.toFixed(2),
-    },
-  ]),
+  ...mockEq(),
   { ...db("gln.cmp.sensitivity", "Glitchen Comp Sensitivity", 0, 60, 20) },
   {
     id: "gln.cmp.ratio",

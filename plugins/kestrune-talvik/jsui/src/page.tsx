@@ -1,6 +1,6 @@
+import { TunerButton } from "@kestrune/jsui/chrome/Tuner";
 import { mountPage } from "@kestrune/jsui/page/mount";
 import { GlobalColumn } from "./eq";
-import { TunerButton } from "./tuner";
 import { Chain } from "./units";
 import "./talvik.css";
 

@@ -14,12 +14,19 @@ function setOpen(open: boolean): void {
   if (nativeExists("eqSpectrumSetOpen")) callNative("eqSpectrumSetOpen", open).catch(reportFailure);
 }
 
+function sameLevels(a: readonly number[], b: readonly number[]): boolean {
+  return a.length === b.length && a.every((level, i) => level === b[i]);
+}
+
 /** Asks for the spectrum while the caller lives; answers the function that gives it back. */
 export function holdSpectrumFeed(): () => void {
   if (users++ === 0) {
     stopListening = onEvent("eqSpectrum", (payload) => {
       const db = (payload as { db?: unknown } | null)?.db;
-      if (Array.isArray(db)) spectrumLevels.value = db.map(Number);
+      if (!Array.isArray(db)) return;
+      const levels = db.map(Number);
+      // A steady spectrum (silence among them) keeps its displays' pictures.
+      if (!sameLevels(levels, spectrumLevels.peek())) spectrumLevels.value = levels;
     });
     setOpen(true);
   }

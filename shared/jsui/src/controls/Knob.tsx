@@ -15,9 +15,14 @@ export interface KnobProps {
   origin?: number;
   /** Switches whose state changes this control's text (a synced time shows a division). */
   textFollows?: string[];
+  /** Other knobs whose value changes this control's text (of a linked pair, each shows the side moved last). */
+  textFollowsKnobs?: string[];
   tooltip?: string;
   /** Shown quieter: the control has no effect in the current settings. */
   idle?: boolean;
+  /** A modulation's depth as a share of the travel (its sign is ignored): the window it sweeps around the
+   * value, moved inward near the ends so that it stays inside the travel, drawn as a band under the arc. */
+  swing?: number;
 }
 
 const dialPixels: Record<KnobSize, number> = { s: 34, m: 40, l: 50 };
@@ -56,18 +61,22 @@ export function Knob({
   bipolar = false,
   origin = 0,
   textFollows = [],
+  textFollowsKnobs = [],
   tooltip,
   idle = false,
+  swing = 0,
 }: KnobProps) {
   const relay = useMemo(() => slider(id), [id]);
   const text = useMemo(() => knobText(id), [id]);
   const follows = useMemo(() => textFollows.map((t) => toggle(t)), [textFollows.join(",")]);
+  const followsKnobs = useMemo(() => textFollowsKnobs.map((k) => slider(k)), [textFollowsKnobs.join(",")]);
   const step = useMemo(() => stepGesture(relay), [relay]);
   const drag = useRef<{ pointer: number; lastY: number; value: number; begun: boolean } | null>(null);
 
   useSignalEffect(() => {
     void relay.plain.value;
     for (const f of follows) void f.value.value;
+    for (const k of followsKnobs) void k.plain.value;
     text.refresh();
   });
 
@@ -78,6 +87,12 @@ export function Knob({
   const valuePath = useComputed(() => {
     void relay.properties.value;
     return arcPath(c, c, r, bipolar ? relay.toNormalised(origin) : 0, relay.value.value);
+  });
+  const half = Math.min(Math.abs(swing), 1) / 2;
+  const swingPath = useComputed(() => {
+    if (half <= 0) return "";
+    const centre = Math.min(1 - half, Math.max(half, relay.value.value));
+    return arcPath(c, c, r, centre - half, centre + half);
   });
   const pointer = useComputed(() => {
     const deg = -sweepDegrees / 2 + relay.value.value * sweepDegrees;
@@ -176,6 +191,7 @@ export function Knob({
         <svg width={px} height={px} aria-hidden="true">
           <circle class="knob-face" cx={c} cy={c} r={r - 4.5} />
           <path class="knob-track" d={arcPath(c, c, r, 0, 1)} />
+          {half > 0 && <path class="knob-swing" d={swingPath} />}
           <path class="knob-arc" d={valuePath} />
           <path class="knob-pointer" d={pointer} />
         </svg>

@@ -36,8 +36,9 @@ export interface MockProduct {
   parameters: MockParameter[];
   factoryPresets: string[];
   natives?: Record<string, (args: unknown[]) => unknown>;
-  /** Called every 22 ms, as the editor's timer would. */
+  /** Called every tickMs (22 ms unless given), as the editor's timer would. */
   tick?: (bridge: MockEmitter, seconds: number) => void;
+  tickMs?: number;
 }
 
 /** What the page asked of the stand-in, in order, for the page check to read. */
@@ -287,7 +288,7 @@ export function installMockBridge(product: MockProduct): MockEmitter {
   };
   if (product.tick) {
     const started = performance.now();
-    setInterval(() => product.tick?.(bridge, (performance.now() - started) / 1000), 22);
+    setInterval(() => product.tick?.(bridge, (performance.now() - started) / 1000), product.tickMs ?? 22);
   }
   return bridge;
 }
@@ -338,4 +339,117 @@ export const percent = (id: string, name: string, initial: number): MockParamete
   interval: 0.1,
   initial,
   text: mockText.percent,
+});
+
+const eqBandTypes = [
+  "Low Cut 48",
+  "Low Cut 12",
+  "Low Shelf",
+  "Bell",
+  "Notch",
+  "High Shelf",
+  "High Cut 12",
+  "High Cut 48",
+];
+// Type, frequency in Hz and on for each band, as the plug-in's EQ starts.
+const eqBandDefaults: [number, number, number][] = [
+  [0, 40, 0],
+  [2, 100, 1],
+  [3, 250, 1],
+  [3, 600, 1],
+  [3, 1500, 1],
+  [3, 3500, 1],
+  [5, 8000, 1],
+  [7, 16000, 0],
+];
+
+/** The shared EQ's parameters, in the plug-in's order. */
+export function mockEq(): MockParameter[] {
+  const gain = (id: string, name: string): MockParameter => ({
+    id,
+    name,
+    kind: "slider",
+    start: -15,
+    end: 15,
+    interval: 0.1,
+    initial: 0,
+    text: mockText.decibels,
+  });
+  return [
+    { id: "eq.on", name: "EQ On", kind: "toggle", initial: 1 },
+    { id: "eq.mode", name: "EQ Mode", kind: "choice", initial: 0, choices: ["Simple", "Advanced"] },
+    gain("eq.low", "EQ Low"),
+    gain("eq.mid", "EQ Mid"),
+    gain("eq.high", "EQ High"),
+    ...eqBandDefaults.flatMap(([type, freq, on], i): MockParameter[] => [
+      { id: `eq.b${i + 1}.on`, name: `EQ ${i + 1} On`, kind: "toggle", initial: on },
+      {
+        id: `eq.b${i + 1}.type`,
+        name: `EQ ${i + 1} Type`,
+        kind: "choice",
+        initial: type,
+        choices: eqBandTypes,
+      },
+      {
+        id: `eq.b${i + 1}.freq`,
+        name: `EQ ${i + 1} Freq`,
+        kind: "slider",
+        start: 20,
+        end: 20000,
+        centre: 632,
+        initial: freq,
+        text: mockText.hertz,
+      },
+      gain(`eq.b${i + 1}.gain`, `EQ ${i + 1} Gain`),
+      {
+        id: `eq.b${i + 1}.q`,
+        name: `EQ ${i + 1} Q`,
+        kind: "slider",
+        start: 0.1,
+        end: 18,
+        centre: 1,
+        interval: 0.01,
+        initial: 0.71,
+        text: (v) => v.toFixed(2),
+      },
+    ]),
+  ];
+}
+
+/** The header tools' natives: the tuner and the EQ spectrum switched on and off. */
+export const mockHeaderNatives: Record<string, (args: unknown[]) => unknown> = {
+  tunerSetOpen: (args) => ({ open: Boolean(args[0]), mute: false }),
+  tunerSetMute: (args) => ({ open: true, mute: Boolean(args[0]) }),
+  eqSpectrumSetOpen: (args) => Boolean(args[0]),
+};
+
+/** One tick of the header tools: a slightly wandering A and a moving spectrum. */
+export function emitMockHeaderTools(emitter: MockEmitter, seconds: number): void {
+  emitter.emit("tuner", {
+    signal: true,
+    holding: false,
+    note: "A",
+    octave: 4,
+    cents: 6 * Math.sin(seconds * 3),
+    hz: 440,
+    mute: false,
+  });
+  emitter.emit("eqSpectrum", {
+    db: Array.from({ length: 160 }, (_, k) => -30 - k * 0.25 + 6 * Math.sin(k / 9 + seconds * 4)),
+  });
+}
+
+export const mockToggle = (id: string, name: string, initial = 0): MockParameter => ({
+  id,
+  name,
+  kind: "toggle",
+  initial,
+});
+
+export const mockChoice = (id: string, name: string, choices: string[], initial = 0): MockParameter => ({
+  id,
+  name,
+  kind: "choice",
+  initial,
+  choices,
 });

@@ -17,7 +17,7 @@ import "../theme/styles.css";
 export interface PageSpec {
   product: string;
   /** The module's accent: one of the family's module colours. */
-  module: "modulation" | "glitchen" | "reverb" | "pasquin" | "talvik";
+  module: "modulation" | "glitchen" | "reverb" | "pasquin" | "talvik" | "mirrel";
   /** A strip (the narrow single effects) or a wide page, whose header holds its preset bar in its one row. */
   layout?: "strip" | "wide";
   /** The header's power switch, where the product's switch is not "on". */

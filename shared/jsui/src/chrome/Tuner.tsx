@@ -1,10 +1,11 @@
 /** The header's tuner: a note readout that opens a needle with the mute switch. */
+import "../theme/tools.css";
 import { useSignal } from "@preact/signals";
 import { useEffect, useRef } from "preact/hooks";
-import { callNative, onEvent, reportFailure } from "@kestrune/jsui/bridge/backend";
-import { Popup } from "@kestrune/jsui/chrome/Popup";
-import { Canvas, palette, type Painter } from "@kestrune/jsui/displays/Canvas";
-import { caption } from "@kestrune/jsui/displays/draw";
+import { callNative, onEvent, reportFailure } from "../bridge/backend";
+import { Popup } from "./Popup";
+import { Canvas, palette, type Painter } from "../displays/Canvas";
+import { caption } from "../displays/draw";
 
 interface Reading {
   signal: boolean;
