@@ -1,0 +1,132 @@
+#include "editor/MirrelPageFeed.h"
+
+#include "KestruneMirrelProcessor.h"
+#include "plugins/kestrune-mirrel/layout/MirrelDivisions.h"
+#include "plugins/kestrune-mirrel/layout/MirrelIds.h"
+#include "plugins/kestrune-mirrel/layout/MirrelTexts.h"
+#include "plugins/kestrune-mirrel/recorder/LoopExport.h"
+
+namespace qel::mirrel
+{
+namespace
+{
+    juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
+    {
+        auto* o = new juce::DynamicObject();
+        for (const auto& [name, value] : properties)
+            o->setProperty (name, value);
+        return juce::var (o);
+    }
+
+    double widened (float value) noexcept
+    {
+        return static_cast<double> (value);
+    }
+
+    /** The first argument as text; a missing one reads as the empty text. */
+    juce::String textArgument (const juce::Array<juce::var>& args)
+    {
+        return args.isEmpty() ? juce::String() : args[0].toString();
+    }
+} // namespace
+
+MirrelPageFeed::MirrelPageFeed (KestruneMirrelProcessor& owner, LoopHand loopHand, Clock clock)
+    : processor (owner)
+    , hand (std::move (loopHand))
+    , headerTools (owner.tunerFeed(), owner.spectrumCapture(), owner.tunerMuteSwitch(), std::move (clock))
+{
+}
+
+MirrelPageFeed::Options MirrelPageFeed::addHeaderTools (Options options)
+{
+    return headerTools.bridge (std::move (options));
+}
+
+MirrelPageFeed::Options MirrelPageFeed::addNatives (Options options)
+{
+    using Arguments = juce::Array<juce::var>;
+    using Completion = juce::WebBrowserComponent::NativeFunctionCompletion;
+    // A text the processor cannot use changes nothing and answers false; an empty routing text clears the routes.
+    return std::move (options)
+        .withNativeFunction ("lfoGetBreakpoints",
+                             [this] (const Arguments&, Completion done) { done (processor.getLfoBreakpointsJson()); })
+        .withNativeFunction ("lfoSetBreakpoints", [this] (const Arguments& args, Completion done)
+                             { done (processor.setLfoBreakpointsJson (textArgument (args))); })
+        .withNativeFunction ("lfoRoutingGet",
+                             [this] (const Arguments&, Completion done) { done (processor.getLfoRoutingJson()); })
+        .withNativeFunction ("lfoRoutingSet", [this] (const Arguments& args, Completion done)
+                             { done (processor.setLfoRoutingJson (textArgument (args))); })
+        .withNativeFunction ("loopExport",
+                             [this] (const Arguments& args, Completion done) { done (exportLoop (args)); });
+}
+
+juce::var MirrelPageFeed::exportLoop (const juce::Array<juce::var>& args)
+{
+    const auto file = exportLoopToFile (processor, hand.folder);
+    if (file == juce::File())
+        return false;
+    if (textArgument (args) == "drag")
+        return hand.dragOut (file);
+    hand.reveal (file);
+    return true;
+}
+
+juce::String MirrelPageFeed::knobText (const juce::String& parameterId) const
+{
+    if (parameterId == ids::size)
+        return processor.grainSizeText();
+
+    if (parameterId == ids::leftTime || parameterId == ids::rightTime)
+    {
+        static const auto range = grainDelayRange();
+        const bool linked = rawValue (ids::delayLink) >= 0.5f;
+        const auto* shown =
+            linked ? (processor.leadingDelaySide() == 1 ? ids::rightTime : ids::leftTime) : parameterId.toRawUTF8();
+        return range.text (rawValue (shown), rawValue (ids::delaySync) > 0.5f);
+    }
+
+    if (parameterId == ids::lfoRate)
+        return rawValue (ids::lfoSync) > 0.5f ? lfoRateRowText (rawValue (ids::lfoRate))
+                                              : lfoRateText (rawValue (ids::lfoRate));
+
+    const auto* parameter = processor.parameterState().getParameter (parameterId);
+    return parameter != nullptr ? parameter->getCurrentValueAsText() : juce::String();
+}
+
+void MirrelPageFeed::tick (const Emit& emit, bool showing)
+{
+    emit ("grainTempo", object ({{"bpm", processor.currentTempo()}, {"loopWaiting", processor.isLoopWaiting()}}));
+    emit ("lfoPhase", widened (processor.lfoPhase()));
+    headerTools.poll (emit);
+
+    // Grains that sound nothing (a silent buffer, nothing frozen) are not shown: the field rests in silence
+    // instead of repainting on every frame for grains of nothing.
+    const auto& engine = processor.grainEngine();
+    const float grainLevel = processor.grainPeakLevel();
+    const bool shown = showing && grainLevel > 0.0f;
+    juce::Array<juce::var> started;
+    if (shown)
+        started = grains.take (engine);
+    else
+        grains.skip (engine);
+    if (showing)
+        emit ("grainCosmos", object ({{"grains", std::move (started)},
+                                      {"level", widened (grainLevel)},
+                                      {"dry", widened (processor.dryPeakLevel())}}));
+
+    // The revision counts as seen only once its texts could reach the page.
+    const auto revision = static_cast<std::int64_t> (processor.lfoStateRevision());
+    if (showing && revision != lastLfoRevision)
+    {
+        lastLfoRevision = revision;
+        emit ("lfoBreakpoints", processor.getLfoBreakpointsJson());
+        emit ("lfoRouting", processor.getLfoRoutingJson());
+    }
+}
+
+float MirrelPageFeed::rawValue (const juce::String& parameterId) const
+{
+    const auto* value = processor.parameterState().getRawParameterValue (parameterId);
+    return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
+}
+} // namespace qel::mirrel

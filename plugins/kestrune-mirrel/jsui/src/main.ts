@@ -1,0 +1,6 @@
+import { startPage } from "@kestrune/jsui/page/start";
+
+startPage(
+  () => import("./mock"),
+  () => import("./page"),
+);
