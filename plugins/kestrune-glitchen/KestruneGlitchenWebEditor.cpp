@@ -1,9 +1,8 @@
 #include "KestruneGlitchenWebEditor.h"
 
-#include "KestruneBuildSettings.h"
 #include "KestruneGlitchenProcessor.h"
 #include "shared/services/editor/CompressorMeterEvent.h"
-#include "shared/services/editor/EmbeddedPage.h"
+#include "shared/services/editor/ProductEditorSettings.h"
 
 namespace
 {
@@ -12,11 +11,8 @@ constexpr float deepestThresholdDb = 60.0f;
 
 qel::plugin::webface::WebEditorSettings glitchenEditorSettings()
 {
-    qel::plugin::webface::WebEditorSettings settings;
+    qel::plugin::webface::WebEditorSettings settings = qel::plugin::webface::productEditorSettings();
     settings.timerPeriodMs = tickMilliseconds;
-    settings.devPageUrl = kestrune::build::developmentPageAddress;
-    settings.factorySourceFolder = kestrune::build::factoryPresetSourceFolder;
-    settings.page = qel::plugin::webface::embeddedPage();
     return settings;
 }
 } // namespace

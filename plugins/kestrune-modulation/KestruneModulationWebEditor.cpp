@@ -1,10 +1,13 @@
 #include "KestruneModulationWebEditor.h"
 
-#include "KestruneBuildSettings.h"
 #include "KestruneModulationProcessor.h"
+#include "shared/engines/modulation/ModulationModule.h"
 #include "shared/engines/parameters/TempoDivisions.h"
-#include "shared/services/editor/EmbeddedPage.h"
 #include "shared/services/editor/PitchWaveCatalogue.h"
+#include "shared/services/editor/ProductEditorSettings.h"
+
+#include <bit>
+#include <cstdint>
 
 namespace
 {
@@ -12,12 +15,15 @@ constexpr int tickMilliseconds = 22;
 
 qel::plugin::webface::WebEditorSettings modulationEditorSettings()
 {
-    qel::plugin::webface::WebEditorSettings settings;
+    qel::plugin::webface::WebEditorSettings settings = qel::plugin::webface::productEditorSettings();
     settings.timerPeriodMs = tickMilliseconds;
-    settings.devPageUrl = kestrune::build::developmentPageAddress;
-    settings.factorySourceFolder = kestrune::build::factoryPresetSourceFolder;
-    settings.page = qel::plugin::webface::embeddedPage();
     return settings;
+}
+
+// By bits, so that a value that is not a number also counts as standing still.
+bool same (float a, float b) noexcept
+{
+    return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
 }
 
 juce::var pair (const char* firstName, float first, const char* secondName, float second)
@@ -63,9 +69,19 @@ KestruneModulationWebEditor::Options KestruneModulationWebEditor::addNatives (Op
 
 void KestruneModulationWebEditor::tick()
 {
+    // The web view spends about a millisecond on every event, so only the engine on show has its readout sent,
+    // and only when it moved; a hidden page hears nothing, so it goes out afresh once the page shows again.
+    using Module = qel::fx::ModulationModule;
     const auto relaxed = std::memory_order_relaxed;
-    emit ("filterMod", pair ("modL", productProcessor.filterModLeft.load (relaxed), "modR",
-                             productProcessor.filterModRight.load (relaxed)));
-    emit ("pitchMod", pair ("semitones", productProcessor.pitchSemitones.load (relaxed), "phase",
-                            productProcessor.pitchPhase.load (relaxed)));
+    const Readout now{static_cast<int> (rawValue ("engine")), productProcessor.filterModLeft.load (relaxed),
+                      productProcessor.filterModRight.load (relaxed), productProcessor.pitchSemitones.load (relaxed),
+                      productProcessor.pitchPhase.load (relaxed)};
+    const bool fresh = ! sent.has_value() || sent->engine != now.engine || ! isShowing();
+    if (now.engine == Module::filterEngine &&
+        (fresh || ! same (now.filterLeft, sent->filterLeft) || ! same (now.filterRight, sent->filterRight)))
+        emit ("filterMod", pair ("modL", now.filterLeft, "modR", now.filterRight));
+    if (now.engine == Module::pitchEngine &&
+        (fresh || ! same (now.semitones, sent->semitones) || ! same (now.phase, sent->phase)))
+        emit ("pitchMod", pair ("semitones", now.semitones, "phase", now.phase));
+    sent = isShowing() ? std::optional (now) : std::nullopt;
 }

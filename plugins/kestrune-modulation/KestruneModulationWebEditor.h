@@ -2,10 +2,12 @@
 
 #include "shared/services/editor/WebEditor.h"
 
+#include <optional>
+
 class KestruneModulationProcessor;
 
 /** Kestrune Modulation's editor: the pitch-wave catalogue, the period texts of its two time controls, and a 22 ms
-    tick that shows the filter and pitch modulation as they move. */
+    tick that shows the filter and pitch modulation when they move. */
 class KestruneModulationWebEditor final : public qel::plugin::webface::WebEditor
 {
 public:
@@ -20,5 +22,12 @@ private:
     Options addNatives (Options options) override;
     void tick() override;
 
+    struct Readout
+    {
+        int engine;
+        float filterLeft, filterRight, semitones, phase;
+    };
+
     KestruneModulationProcessor& productProcessor;
+    std::optional<Readout> sent; // what the page was told last
 };

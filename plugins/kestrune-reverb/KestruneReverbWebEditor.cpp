@@ -1,23 +1,11 @@
 #include "KestruneReverbWebEditor.h"
 
-#include "KestruneBuildSettings.h"
 #include "KestruneReverbProcessor.h"
-#include "shared/services/editor/EmbeddedPage.h"
+#include "shared/services/editor/ProductEditorSettings.h"
 
-namespace
-{
-qel::plugin::webface::WebEditorSettings reverbEditorSettings()
-{
-    qel::plugin::webface::WebEditorSettings settings; // no tick
-    settings.devPageUrl = kestrune::build::developmentPageAddress;
-    settings.factorySourceFolder = kestrune::build::factoryPresetSourceFolder;
-    settings.page = qel::plugin::webface::embeddedPage();
-    return settings;
-}
-} // namespace
-
+// The editor pushes nothing, so it has no tick.
 KestruneReverbWebEditor::KestruneReverbWebEditor (KestruneReverbProcessor& p)
-    : WebEditor (p, reverbEditorSettings())
+    : WebEditor (p, qel::plugin::webface::productEditorSettings())
 {
     openPage();
 }

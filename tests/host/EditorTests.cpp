@@ -51,4 +51,24 @@ TEST (HostEditor, UnderXvfbItWritesAPictureOfTheEditorAndQuits)
             colours.insert (picture.getPixelAt (x, y).getARGB());
     EXPECT_GT (colours.size(), 8u);
 }
+TEST (HostEditor, ReopeningTheEditorCountsWhatIsLeftBehind)
+{
+    const auto xvfbRun = findProgram ("xvfb-run");
+    if (! xvfbRun.existsAsFile())
+        GTEST_SKIP() << "xvfb-run is not installed";
+
+    const auto run = runProcess ({xvfbRun.getFullPathName(), "-a", hostProgram().getFullPathName(),
+                                  fixtureBundle().getFullPathName(), "--editor", "--reopen", "6"},
+                                 120000);
+    ASSERT_TRUE (run.finished) << run.output;
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    // The generic editor holds no descriptor or process of its own once closed.
+    const auto report = run.output.fromFirstOccurrenceOf ("reopened 6 times: descriptors ", false, false);
+    ASSERT_TRUE (report.isNotEmpty()) << run.output;
+    const auto before = report.getIntValue();
+    const auto after = report.fromFirstOccurrenceOf ("-> ", false, false).getIntValue();
+    EXPECT_GT (before, 2);
+    EXPECT_EQ (after, before) << run.output;
+    EXPECT_TRUE (run.output.contains ("child processes 0 -> 0")) << run.output;
+}
 } // namespace kestrune::test

@@ -1,6 +1,7 @@
 #include "EditorMode.h"
 
 #include "EditorTimers.h"
+#include "EditorTrials.h"
 #include "LivePlayback.h"
 #include "X11Display.h"
 
@@ -13,18 +14,74 @@ namespace
     class EditorWindow final : public juce::DocumentWindow
     {
     public:
-        EditorWindow (const juce::String& title, juce::AudioProcessorEditor* editor)
+        EditorWindow (const juce::String& title, juce::AudioProcessorEditor* editor, juce::Point<int> topLeft)
             : juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton)
         {
             setUsingNativeTitleBar (true);
             setContentOwned (editor, true);
             setResizable (editor->isResizable(), false);
-            setTopLeftPosition (0, 0);
+            setTopLeftPosition (topLeft);
             setVisible (true);
         }
 
         void closeButtonPressed() override { juce::MessageManager::getInstance()->stopDispatchLoop(); }
     };
+
+    /** The plug-in's editor, or its parameters when it has none, named after the plug-in. */
+    juce::AudioProcessorEditor* createEditor (juce::AudioPluginInstance& plugin)
+    {
+        auto* editor = plugin.createEditorIfNeeded();
+        if (editor == nullptr)
+        {
+            std::cerr << "kestrune-host: " << plugin.getName() << " has no editor; showing its parameters\n";
+            editor = new juce::GenericAudioProcessorEditor (plugin);
+        }
+        editor->setName (plugin.getName());
+        return editor;
+    }
+
+    /** Places windows side by side, in rows across the screen, so that none hides another's editor. */
+    class WindowRows
+    {
+    public:
+        juce::Point<int> place (juce::Component& editor)
+        {
+            const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+            const int width = display != nullptr ? display->totalArea.getWidth() : 1920;
+            if (x > 0 && x + editor.getWidth() > width)
+            {
+                x = 0;
+                y += rowHeight;
+                rowHeight = 0;
+            }
+            const juce::Point<int> topLeft (x, y);
+            x += editor.getWidth();
+            rowHeight = std::max (rowHeight, editor.getHeight());
+            return topLeft;
+        }
+
+    private:
+        int x = 0, y = 0, rowHeight = 0;
+    };
+
+    /** `--reopen`: the editor opened and closed again and again while the plug-in plays. */
+    ExitCode runReopenTrial (juce::AudioPluginInstance& plugin, SignalSource& source, const HostOptions& options)
+    {
+        LivePlayback playback (plugin, source, options);
+        std::cerr << "kestrune-host: " << playback.start() << '\n';
+        ReopenTrial trial (options.reopenings,
+                           [&plugin] (juce::Component*& editor) -> std::unique_ptr<juce::Component>
+                           {
+                               auto* e = createEditor (plugin);
+                               editor = e;
+                               return std::make_unique<EditorWindow> (plugin.getName(), e, juce::Point<int>());
+                           });
+        auto closeOnSignal = std::make_unique<CloseOnSignal>();
+        juce::MessageManager::getInstance()->runDispatchLoop();
+        closeOnSignal.reset();
+        playback.stop();
+        return trial.passed() ? ExitCode::ok : ExitCode::failure;
+    }
 
     /** Waits, takes a picture of the editor, writes it as PNG and ends the message loop. */
     class Screenshot final : private juce::Timer
@@ -95,26 +152,42 @@ namespace
 } // namespace
 
 ExitCode runEditor (juce::AudioPluginInstance& plugin, SignalSource& source, const HostOptions& options,
-                    const Parameters& parameters)
+                    const Parameters& parameters, std::vector<Companion>& companions)
 {
+    if (options.reopenings > 0)
+        return runReopenTrial (plugin, source, options);
+
     const auto creationMilliseconds = juce::Time::getMillisecondCounterHiRes();
-    auto* editor = plugin.createEditorIfNeeded();
-    if (editor == nullptr)
+    auto* editor = createEditor (plugin);
+
+    // Each plug-in plays its own source, as tracks of a host do.
+    std::vector<std::unique_ptr<LivePlayback>> playbacks;
+    playbacks.push_back (std::make_unique<LivePlayback> (plugin, source, options));
+    for (auto& companion : companions)
+        playbacks.push_back (std::make_unique<LivePlayback> (*companion.plugin, *companion.source, options));
+    for (auto& playback : playbacks)
+        std::cerr << "kestrune-host: " << playback->start() << '\n';
+
+    WindowRows rows;
+    std::vector<std::unique_ptr<EditorWindow>> windows;
+    std::vector<juce::Component*> editors{editor};
+    windows.push_back (std::make_unique<EditorWindow> (plugin.getName(), editor, rows.place (*editor)));
+    for (auto& companion : companions)
     {
-        std::cerr << "kestrune-host: " << plugin.getName() << " has no editor; showing its parameters\n";
-        editor = new juce::GenericAudioProcessorEditor (plugin);
+        auto* e = createEditor (*companion.plugin);
+        editors.push_back (e);
+        windows.push_back (std::make_unique<EditorWindow> (companion.plugin->getName(), e, rows.place (*e)));
     }
 
-    LivePlayback playback (plugin, source, options);
-    std::cerr << "kestrune-host: " << playback.start() << '\n';
-
-    auto window = std::make_unique<EditorWindow> (plugin.getName(), editor);
     std::unique_ptr<Screenshot> screenshot;
     if (options.screenshot != juce::File())
         screenshot = std::make_unique<Screenshot> (*editor, options.screenshot, options.screenshotDelaySeconds);
     std::unique_ptr<PaintWatch> paintWatch;
     if (options.paintTime)
-        paintWatch = std::make_unique<PaintWatch> (*editor, creationMilliseconds);
+        paintWatch = std::make_unique<PaintWatch> (editors, creationMilliseconds);
+    std::unique_ptr<CpuShareWatch> cpuShare;
+    if (options.cpuShareSeconds > 0)
+        cpuShare = std::make_unique<CpuShareWatch> (options.cpuShareSeconds);
     auto automation = std::make_unique<EditorAutomation> (parameters, options.automation);
     auto closeOnSignal = std::make_unique<CloseOnSignal>();
 
@@ -124,13 +197,15 @@ ExitCode runEditor (juce::AudioPluginInstance& plugin, SignalSource& source, con
     if (screenshot != nullptr && result != ExitCode::ok)
         std::cerr << "kestrune-host: no screenshot was written\n";
 
-    // The editor goes before the playback stops, and long before the plug-in is deleted.
+    // The editors go before the playback stops, and long before the plug-ins are deleted.
     closeOnSignal.reset();
     automation.reset();
+    cpuShare.reset();
     paintWatch.reset();
     screenshot.reset();
-    window.reset();
-    playback.stop();
+    windows.clear();
+    for (auto& playback : playbacks)
+        playback->stop();
 
     if (options.savedState != juce::File() && ! saveState (plugin, options.savedState))
         return ExitCode::failure;

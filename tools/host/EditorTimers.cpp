@@ -64,8 +64,9 @@ void EditorAutomation::timerCallback()
         stopTimer();
 }
 
-PaintWatch::PaintWatch (juce::Component& e, double start)
-    : editor (e)
+PaintWatch::PaintWatch (std::vector<juce::Component*> editors, double start)
+    : waiting (std::move (editors))
+    , named (waiting.size() > 1)
     , startMilliseconds (start)
 {
     startTimer (paintPollMilliseconds);
@@ -97,16 +98,32 @@ bool PaintWatch::showsPage (const juce::Image& picture)
            static_cast<double> (differing) >= smallestShare * pixels.width * pixels.height;
 }
 
+void PaintWatch::report (const juce::Component& editor, const juce::String& figure) const
+{
+    if (named)
+        std::cout << editor.getName() << ": ";
+    std::cout << figure << '\n';
+    std::cout.flush();
+}
+
 void PaintWatch::timerCallback()
 {
     const auto elapsed = millisecondsNow() - startMilliseconds;
-    if (showsPage (x11::grabFromScreen (editor)))
-        std::cout << "painted after " << juce::roundToInt (elapsed) << " ms\n";
-    else if (elapsed > patienceMilliseconds)
-        std::cout << "not painted within " << juce::roundToInt (patienceMilliseconds) << " ms\n";
-    else
+    const auto late = elapsed > patienceMilliseconds;
+    std::erase_if (waiting,
+                   [&] (juce::Component* editor)
+                   {
+                       if (showsPage (x11::grabFromScreen (*editor)))
+                           report (*editor, "painted after " + juce::String (juce::roundToInt (elapsed)) + " ms");
+                       else if (late)
+                           report (*editor, "not painted within " +
+                                                juce::String (juce::roundToInt (patienceMilliseconds)) + " ms");
+                       else
+                           return false;
+                       return true;
+                   });
+    if (! waiting.empty())
         return;
-    std::cout.flush();
     stopTimer();
     juce::MessageManager::getInstance()->stopDispatchLoop();
 }

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace kestrune::host
 {
 /** Applies the `--automate` settings at their times while the editor is open, as a host's automation lane would:
@@ -22,15 +24,16 @@ private:
     const double startMilliseconds;
 };
 
-/** Measures how long the editor takes to show its page: from the given start (taken just before the editor was
-    created) until the pixels on screen first hold the page. Prints the figure to standard output and ends the
-    message loop; after `patienceMilliseconds` it prints that the page did not show and ends it too. */
+/** Measures how long editors take to show their pages: from the given start (taken just before the first editor
+    was created) until the pixels on screen first hold each page. Prints each figure to standard output, the editor's
+    name before it when there are several, and ends the message loop when every page showed; after
+    `patienceMilliseconds` it prints which did not show and ends it too. */
 class PaintWatch final : private juce::Timer
 {
 public:
     static constexpr double patienceMilliseconds = 10000;
 
-    PaintWatch (juce::Component& editor, double startMilliseconds);
+    PaintWatch (std::vector<juce::Component*> editors, double startMilliseconds);
 
     /** Whether a picture of the editor shows a page: something other than the empty editor's background, and in
         more colours than a blank or single-coloured surface (the web view's own white before its first frame,
@@ -39,8 +42,10 @@ public:
 
 private:
     void timerCallback() override;
+    void report (const juce::Component& editor, const juce::String& figure) const;
 
-    juce::Component& editor;
+    std::vector<juce::Component*> waiting;
+    const bool named;
     const double startMilliseconds;
 };
 

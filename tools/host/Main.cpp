@@ -79,7 +79,11 @@ namespace
         if (options.editor)
         {
             const auto source = editorSource (options, std::move (recording));
-            return runEditor (*plugin, *source, options, parameters);
+            std::vector<Companion> companions;
+            for (const auto& bundle : options.companions)
+                companions.push_back ({loadPlugin (bundle, sampleRate, options.blockSize),
+                                       std::make_unique<DemoPhrase> (options.tempoBpm)});
+            return runEditor (*plugin, *source, options, parameters, companions);
         }
         return ExitCode::ok;
     }

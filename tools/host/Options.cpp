@@ -109,8 +109,15 @@ namespace
             throw badArguments ("--noise belongs to a render");
         if (o.screenshot != juce::File() && ! o.editor)
             throw badArguments ("--screenshot needs --editor");
-        if (! o.editor && (! o.automation.empty() || o.savedState != juce::File() || o.paintTime))
-            throw badArguments ("--automate, --save-state and --paint-time need --editor");
+        if (! o.editor && (! o.automation.empty() || o.savedState != juce::File() || o.paintTime || o.reopenings > 0 ||
+                           o.cpuShareSeconds > 0))
+            throw badArguments ("--automate, --save-state, --paint-time, --reopen and --cpu-share need --editor");
+        if (! o.companions.empty() && ! o.editor)
+            throw badArguments ("several bundles play together only with --editor");
+        if (o.reopenings > 0 &&
+            (o.screenshot != juce::File() || o.paintTime || ! o.companions.empty() || o.cpuShareSeconds > 0))
+            throw badArguments (
+                "--reopen runs alone: not with --screenshot, --paint-time, --cpu-share or a second bundle");
     }
 } // namespace
 
@@ -189,6 +196,19 @@ HostOptions parseOptions (const juce::StringArray& arguments)
             o.savedState = reader.fileOf (a);
         else if (a == "--paint-time")
             o.paintTime = true;
+        else if (a == "--cpu-share")
+        {
+            o.cpuShareSeconds = reader.numberOf (a, 0, 3600);
+            if (o.cpuShareSeconds <= 0)
+                throw badArguments ("--cpu-share must be above 0");
+        }
+        else if (a == "--reopen")
+        {
+            const auto times = reader.numberOf (a, 2, 1000);
+            if (times != std::floor (times))
+                throw badArguments ("--reopen takes a whole number of times");
+            o.reopenings = static_cast<int> (times);
+        }
         else if (a == "--after")
         {
             o.screenshotDelaySeconds = reader.numberOf (a, 0, 3600);
@@ -199,7 +219,7 @@ HostOptions parseOptions (const juce::StringArray& arguments)
         else if (o.bundle == juce::File())
             o.bundle = juce::File::getCurrentWorkingDirectory().getChildFile (a);
         else
-            throw badArguments ("unexpected argument '" + a + "': the bundle is already " + o.bundle.getFullPathName());
+            o.companions.push_back (juce::File::getCurrentWorkingDirectory().getChildFile (a));
     }
 
     if (o.help)
@@ -212,7 +232,7 @@ HostOptions parseOptions (const juce::StringArray& arguments)
 
 juce::String usageText()
 {
-    return R"(usage: kestrune-host BUNDLE.vst3 [options]
+    return R"(usage: kestrune-host BUNDLE.vst3 [MORE.vst3...] [options]
 
 Loads a VST3 plug-in and renders through it, or shows its editor while it plays.
 
@@ -246,6 +266,13 @@ Editor
                             set a parameter that many seconds after the editor opened, as automation would
   --save-state FILE         write the plug-in's whole state when the editor closes (--preset reads it)
   --paint-time              print the milliseconds from creating the editor until its page shows, and quit
+  --cpu-share SECONDS       after 5 s, print the share of a core that the host and its child processes (the web
+                            view's) use over that many seconds, and quit
+  --reopen N                open and close the editor N times while it plays, half of them at once, then
+                            print the descriptors and child processes left over, and fail on a leak
+
+Further bundles, with --editor, open beside the first in one process, each playing; the settings, the preset
+and --automate go to the first, and --paint-time waits for every page.
 
 In editor mode SIGTERM and SIGINT close the editor as its window's close button does.
 

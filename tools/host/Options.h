@@ -31,6 +31,7 @@ struct HostOptions
 
     bool help = false;
     juce::File bundle;
+    std::vector<juce::File> companions; // further bundles shown beside the first in editor mode, each playing
 
     juce::File preset;                      // none when it is the default File
     std::vector<ParameterSetting> settings; // applied in command-line order, after the preset
@@ -55,6 +56,8 @@ struct HostOptions
     std::vector<TimedSetting> automation; // in command-line order
     juce::File savedState;                // the plug-in's whole state, written when the editor closes
     bool paintTime = false;
+    double cpuShareSeconds = 0; // above 0: measures the share of a core that the open editor uses over so long
+    int reopenings = 0; // 2 or more: opens and closes the editor so many times while it plays, then reports leaks
 };
 
 /** Reads the arguments (without the program name). Throws a HostError with ExitCode::badArguments, whose message

@@ -51,6 +51,18 @@ export const pages = [
     withoutControl: [],
     shotScales: [0.6, 1, 2],
   },
+  {
+    product: "mirrel",
+    width: 990,
+    height: 563,
+    engines: 1,
+    ready: ".grain-field",
+    knob: ".column--right [data-section='mixer'] .knob-dial",
+    knobRelay: "dry",
+    dialogs: [".eq-tool"],
+    withoutControl: [],
+    shotScales: [0.6, 1, 2],
+  },
   { product: "pasquin", ...sequencer, withoutControl: [] },
   {
     product: "pasquin-free",

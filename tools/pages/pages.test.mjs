@@ -48,6 +48,12 @@ function controlRects() {
     ".delay-meter",
     ".echo-times",
     ".eq-thumb",
+    ".eq-tool",
+    ".freeze",
+    ".loop-handle",
+    ".chip",
+    ".route",
+    ".lfo-shape",
   ];
   const element = document.getElementById("stage");
   const stage = element.getBoundingClientRect();
@@ -68,7 +74,8 @@ function controlRects() {
   const clipped = [
     ...document.querySelectorAll(
       ".knob-value, .preset-text, .stepper-value, .toggle, .engines button, .segmented button, " +
-        ".number-stepper-value, .lane-title, .lane-fields, .styles button, .big-button, .pattern-button",
+        ".number-stepper-value, .lane-title, .lane-fields, .styles button, .big-button, .pattern-button, " +
+        ".route-name, .route-figure, .freeze, .chip, .panel-name",
     ),
   ]
     .filter((el) => el.scrollWidth > el.clientWidth + 1)
@@ -426,6 +433,98 @@ describe("talvik chain", () => {
     const names = await page.$$eval(".unit-name", (els) => els.map((e) => e.textContent));
     assert.deepEqual(names, ["Reverb", "Delay", "Modulation", "Glitchen"]);
     assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
+
+describe("mirrel lfo and loop", () => {
+  const spec = pages.find((p) => p.product === "mirrel");
+  /** @type {string} */
+  let dir;
+  before(async () => (dir = await buildPage("mirrel")));
+
+  // The shape view: 214 × 164 design pixels inside a border of 1, ±1 inside a margin of 8. The stand-in starts with
+  // the default shape, points at x 0, 0.25, 0.5 and 0.75 with y 0, 1, 0 and -1.
+  const shape = { width: 214, height: 164, margin: 8, border: 1 };
+  const at = (box, x, y) => {
+    const scale = box.width / (shape.width + 2 * shape.border);
+    const py = shape.margin + ((1 - y) / 2) * (shape.height - 2 * shape.margin);
+    return [box.x + (shape.border + x * shape.width) * scale, box.y + (shape.border + py) * scale];
+  };
+  const sentShapes = async (page) =>
+    (await page.evaluate(() => window.mockLog ?? []))
+      .filter((e) => e.native === "lfoSetBreakpoints")
+      .map((e) => JSON.parse(String(e.params[0])).points);
+
+  test("a double-click adds a point and another on it removes it, at the smallest and largest size", async () => {
+    for (const scale of [0.6, 2]) {
+      const { page, problems } = await openPage(context, dir, { ...spec, scale });
+      const box = await page.locator(".lfo-shape canvas").boundingBox();
+      assert.ok(box);
+      await page.mouse.dblclick(...at(box, 0.375, -0.5));
+      await page.waitForTimeout(100);
+      let sent = await sentShapes(page);
+      assert.equal(sent.at(-1).length, 5);
+      const added = sent.at(-1)[2];
+      assert.ok(Math.abs(added.x - 0.375) < 0.01 && Math.abs(added.y + 0.5) < 0.02, JSON.stringify(added));
+      await page.mouse.dblclick(...at(box, 0.375, -0.5));
+      await page.waitForTimeout(100);
+      sent = await sentShapes(page);
+      assert.deepEqual(
+        sent.at(-1).map((p) => p.x),
+        [0, 0.25, 0.5, 0.75],
+      );
+      assert.deepEqual(problems, []);
+      await page.close();
+    }
+  });
+
+  test("a dragged point follows the pointer but never passes its neighbour", async () => {
+    const { page, problems } = await openPage(context, dir, spec);
+    const box = await page.locator(".lfo-shape canvas").boundingBox();
+    assert.ok(box);
+    await page.mouse.move(...at(box, 0.25, 1));
+    await page.mouse.down();
+    await page.mouse.move(...at(box, 0.4, 0.5), { steps: 4 });
+    await page.waitForTimeout(50);
+    await page.mouse.move(...at(box, 0.9, 0), { steps: 4 }); // past the point at 0.5
+    await page.mouse.up();
+    await page.waitForTimeout(100);
+    const sent = await sentShapes(page);
+    assert.ok(sent.length >= 2, "sent while dragging");
+    const moved = sent.at(-1)[1];
+    assert.equal(moved.x, 0.5);
+    assert.ok(Math.abs(moved.y) < 0.02, JSON.stringify(moved));
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test("a route picked from the list is sent and drawn on its knob as the range it sweeps", async () => {
+    const { page, problems } = await openPage(context, dir, spec);
+    assert.equal(await page.locator("[data-section='grains'] .knob-swing").count(), 0);
+    await page.click(".routes-head .chip");
+    await page.click(".route-picker [role='option']:has-text('Size')");
+    await page.waitForTimeout(100);
+    const log = await page.evaluate(() => window.mockLog ?? []);
+    const routes = log
+      .filter((e) => e.native === "lfoRoutingSet")
+      .map((e) => JSON.parse(String(e.params[0])));
+    assert.deepEqual(routes.at(-1), [{ paramId: "size", amount: 0.5 }]);
+    assert.equal(await page.locator("[data-section='grains'] .knob-swing").count(), 1);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test("the loop handle asks for a file and says so when there is no loop yet", async () => {
+    const { page } = await openPage(context, dir, spec);
+    await page.click(".loop-handle");
+    await page.waitForSelector(".toast");
+    assert.match(await page.textContent(".toast"), /no whole loop/);
+    const log = await page.evaluate(() => window.mockLog ?? []);
+    assert.deepEqual(
+      log.filter((e) => e.native === "loopExport").map((e) => e.params),
+      [["reveal"]],
+    );
     await page.close();
   });
 });

@@ -77,6 +77,21 @@ for (const spec of pages.filter((p) => wanted.length === 0 || wanted.includes(p.
         await page.screenshot({ path: join(out, `talvik-${theme}-${name}.png`) });
         await page.close();
       }
+  // The granular effect's own dialogs and states: the EQ, the tuner, routes with their ranges, and a frozen loop.
+  if (spec.product === "mirrel")
+    for (const theme of ["dark", "light"])
+      for (const [name, query, selector] of [
+        ["eq", "eq.mode=1", ".eq-tool"],
+        ["tuner", "", "[aria-label='Tuner']"],
+        ["routes", "routes&freeze=1", null],
+        ["picker", "routes", ".routes-head .chip"],
+      ]) {
+        const { page } = await openPage(context, dir, { ...spec, query: `theme=${theme}&${query}` });
+        if (selector) await page.click(selector);
+        await page.waitForTimeout(600);
+        await page.screenshot({ path: join(out, `mirrel-${theme}-${name}.png`) });
+        await page.close();
+      }
   for (const theme of ["dark", "light"]) {
     for (const scale of spec.shotScales) {
       for (let engine = 0; engine < spec.engines; engine++) {

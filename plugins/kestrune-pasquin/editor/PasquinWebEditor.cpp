@@ -1,8 +1,7 @@
 #include "PasquinWebEditor.h"
 
-#include "KestruneBuildSettings.h"
 #include "plugins/kestrune-pasquin/processor/KestrunePasquinProcessor.h"
-#include "shared/services/editor/EmbeddedPage.h"
+#include "shared/services/editor/ProductEditorSettings.h"
 
 namespace qel::pasquin
 {
@@ -13,15 +12,12 @@ namespace
 
     plugin::webface::WebEditorSettings pasquinEditorSettings()
     {
-        plugin::webface::WebEditorSettings settings;
+        plugin::webface::WebEditorSettings settings = plugin::webface::productEditorSettings();
         settings.defaultWidth = designWidth;
         settings.defaultHeight = designHeight;
         settings.minScale = 0.6f;
         settings.maxScale = 1.6f;
         settings.timerPeriodMs = tickMilliseconds;
-        settings.devPageUrl = kestrune::build::developmentPageAddress;
-        settings.factorySourceFolder = kestrune::build::factoryPresetSourceFolder;
-        settings.page = plugin::webface::embeddedPage();
         return settings;
     }
 } // namespace

@@ -10,7 +10,8 @@ namespace
 {
     juce::String cleanText (const juce::var& value, int maxLength)
     {
-        return value.toString().trim().substring (0, maxLength);
+        // Trimmed again after the cut, or a name cut before a blank would read back as another, shorter name.
+        return value.toString().trim().substring (0, maxLength).trimEnd();
     }
 
     /** [number, label] when both are usable, else a void value. */
@@ -19,10 +20,12 @@ namespace
         const auto* pair = target.getArray();
         if (pair == nullptr || pair->size() < 2)
             return {};
-        const int number = static_cast<int> (std::nearbyint (readNumber (pair->getReference (0), -1.0f)));
+        // Range-checked as a float: a huge number does not fit an int.
+        const float rounded = std::nearbyint (readNumber (pair->getReference (0), -1.0f));
         const auto label = cleanText (pair->getReference (1), maxTargetLabelLength);
-        if (number < 0 || number > highestTargetController || label.isEmpty())
+        if (! (rounded >= 0.0f && rounded <= static_cast<float> (highestTargetController)) || label.isEmpty())
             return {};
+        const int number = static_cast<int> (rounded);
         return juce::Array<juce::var>{number, label};
     }
 } // namespace

@@ -1,10 +1,13 @@
-// Pasquin's real editor with its real processor, driven as a person would: notes drawn with the pointer, the
-// dice, undo and the history clicked, a knob dragged, the theme and the size changed. What the user hears is read
-// from the MIDI the host renders from the state the editor saved; what the user sees, from the screen.
+// Pasquin's real editors, full and free, with their real processors, driven as a person would: notes drawn with
+// the pointer, the dice, undo and the history clicked, a knob dragged, the theme and the size changed. What the
+// user hears is read from the MIDI the host renders from the state the editor saved; what the user sees, from the
+// screen. What an edition lacks (the free one recalls nothing from its history) is skipped by its description.
 //
-// Positions are the page's at its design size, 1223 x 667, measured from a screenshot of the Init song: sixteen
-// steps of 1/16 across the note grid, C minor from C2 (the root, with notes on steps 1, 5, 9 and 13) up to C4.
+// Positions are the pages' at their design size, 1223 x 667, measured from screenshots of their Init songs: sixteen
+// steps of 1/16 across the note grid, from C2 (the root, with notes on steps 1, 5, 9 and 13) up to C4, in C minor
+// for the full edition and in C minor pentatonic for the free one.
 #include "RealEditor.h"
+#include "plugins/kestrune-pasquin/Edition.h"
 #include "tests/host/HostProcess.h"
 
 #include <gtest/gtest.h>
@@ -19,23 +22,54 @@ namespace
     using Point = juce::Point<int>;
     using Area = juce::Rectangle<int>;
 
-    const juce::String pluginName = "Kestrune Pasquin";
-    const juce::File bundle (KESTRUNE_PASQUIN_BUNDLE);
+    /** One edition's page. */
+    struct EditionPage
+    {
+        const char* key;
+        const char* pluginName;
+        const char* bundlePath;
+        const qel::pasquin::Edition* edition;
+        int fifthRowY; // G2's row: four degrees of C minor above the root's, three of the pentatonic scale
+        Point diceButton, undoButton;
+        Point newestHistoryEntry; // the entry that Dice added, left of "Before"; the full edition's alone
+        Point swingKnob;
+    };
 
-    // The note grid: step columns from x 219 to 902 (42.7 px each), rows of the scale's degrees 21.4 px high.
+    void PrintTo (const EditionPage& page, std::ostream* out)
+    {
+        *out << page.key;
+    }
+
+    const EditionPage editions[] = {
+        {"full",
+         "Kestrune Pasquin",
+         KESTRUNE_PASQUIN_BUNDLE,
+         &qel::pasquin::fullEdition,
+         362,
+         {990, 237},
+         {447, 64},
+         {576, 64},
+         {1135, 506}},
+        {"free",
+         "Kestrune Pasquin Free",
+         KESTRUNE_PASQUIN_FREE_BUNDLE,
+         &qel::pasquin::freeEdition,
+         355,
+         {1063, 212},
+         {24, 64},
+         {},
+         {1135, 448}},
+    };
+
+    // The note grid: step columns from x 219 to 902 (42.7 px each), in both editions.
     constexpr int gridLeft = 219;
     constexpr double stepWidth = (902 - gridLeft) / 16.0;
-    constexpr int fifthRowY = 362; // G2, four degrees of C minor above the root's row (C2, at 448)
 
     Point stepCentre (int stepIndex, int rowY)
     {
         return {gridLeft + static_cast<int> ((stepIndex + 0.5) * stepWidth), rowY};
     }
 
-    const Point diceButton{990, 237};
-    const Point undoButton{447, 64};
-    const Point newestHistoryEntry{576, 64}; // the entry that Dice added, left of "Before"
-    const Point swingKnob{1135, 506};
     const Point menuButton{1202, 20};
     const Point lightTheme{591, 115};
     const Point resizeCorner{1216, 660};
@@ -70,11 +104,11 @@ namespace
 
     /** The note-ons that the host plays from a saved state (from the Init song without one), with the transport
         running from bar 1. */
-    std::vector<NoteOn> renderedNotes (const ScratchFolder& home, const std::optional<juce::File>& state,
-                                       juce::String& notes)
+    std::vector<NoteOn> renderedNotes (const EditionPage& page, const ScratchFolder& home,
+                                       const std::optional<juce::File>& state, juce::String& notes)
     {
         const auto midi = home.file ("rendered-" + juce::Uuid().toString() + ".mid");
-        juce::StringArray arguments{bundle.getFullPathName(), "--seconds", juce::String (renderSeconds), "--midi-out",
+        juce::StringArray arguments{page.bundlePath, "--seconds", juce::String (renderSeconds), "--midi-out",
                                     midi.getFullPathName()};
         if (state)
             arguments.addArray ({"--preset", state->getFullPathName()});
@@ -112,18 +146,15 @@ namespace
     }
 
     /** The song on screen once it has changed from what it showed before a click, and settled: a loaded machine
-        may take a while to send the edit and paint it. After five seconds, whatever shows. */
+        may take a while to send the edit and paint it. Invalid when it did not change. */
     juce::Image songChangedFrom (RealEditor& editor, const juce::Image& before)
     {
-        constexpr int pollMs = 100, tries = 50, settleMs = 300;
-        for (int i = 0; i < tries; ++i)
-        {
-            if (const auto now = songOnScreen (editor); changedShare (now, before, before.getBounds()) > 0.001)
-                break;
-            juce::Thread::sleep (pollMs);
-        }
-        juce::Thread::sleep (settleMs);
-        return songOnScreen (editor);
+        editor.moveTo (restingPlace);
+        const auto picture = editor.waitForPicture (
+            "the song's change", songArea,
+            [&] (const juce::Image& now)
+            { return changedShare (now.getClippedImage (songArea), before, before.getBounds()) > 0.001; });
+        return picture.isValid() ? picture.getClippedImage (songArea) : picture;
     }
 
     /** One line of the host's parameter log. */
@@ -142,7 +173,7 @@ namespace
         return lines;
     }
 
-    class PasquinEditor : public ::testing::Test
+    class PasquinEditor : public ::testing::TestWithParam<EditionPage>
     {
     protected:
         void SetUp() override
@@ -151,15 +182,22 @@ namespace
                 GTEST_SKIP() << "not installed: " << missing;
         }
 
+        [[nodiscard]] const EditionPage& page() const { return GetParam(); }
+        [[nodiscard]] juce::File bundle() const { return juce::File (page().bundlePath); }
+        std::vector<NoteOn> rendered (const std::optional<juce::File>& from)
+        {
+            return renderedNotes (page(), home, from, notes);
+        }
+
         ScratchFolder home;
         juce::File state = home.file ("state.bin");
         juce::String notes;
     };
 } // namespace
 
-TEST_F (PasquinEditor, ANoteDrawnWithTheDragPlaysAtItsStep)
+TEST_P (PasquinEditor, ANoteDrawnWithTheDragPlaysAtItsStep)
 {
-    const auto before = renderedNotes (home, std::nullopt, notes);
+    const auto before = rendered (std::nullopt);
     ASSERT_FALSE (before.empty()) << notes;
     const auto root = before.front().note;
     // A step that the Init song leaves empty: the third, half a beat in.
@@ -167,14 +205,17 @@ TEST_F (PasquinEditor, ANoteDrawnWithTheDragPlaysAtItsStep)
     for (const auto& on : before)
         ASSERT_NE (on.tick, drawnStep * ticksPerStep) << "the step chosen is not empty";
     {
-        RealEditor editor (home.file ({}), bundle, pluginName, {"--save-state", state.getFullPathName()});
+        RealEditor editor (home.file ({}), bundle(), page().pluginName, {"--save-state", state.getFullPathName()});
         ASSERT_TRUE (editor.isOpen()) << editor.describe();
-        const auto from = stepCentre (drawnStep, fifthRowY);
+        const auto empty = songOnScreen (editor);
+        const auto from = stepCentre (drawnStep, page().fifthRowY);
         editor.drag (from, from + Point (4, 1), 2);
+        // Closed only once the note shows: the page has sent it by then.
+        EXPECT_TRUE (songChangedFrom (editor, empty).isValid()) << editor.describe();
         closeCleanly (editor);
     }
-    const auto after = renderedNotes (home, state, notes);
-    // G is seven semitones above C; the rest of the song plays as before.
+    const auto after = rendered (state);
+    // G is seven semitones above C in both scales; the rest of the song plays as before.
     auto expected = before;
     expected.push_back ({drawnStep * ticksPerStep, root + 7});
     std::stable_sort (expected.begin(), expected.end(),
@@ -182,56 +223,70 @@ TEST_F (PasquinEditor, ANoteDrawnWithTheDragPlaysAtItsStep)
     EXPECT_EQ (after, expected) << notes;
 }
 
-TEST_F (PasquinEditor, DiceChangesTheSongUndoBringsItBackAndTheHistoryRecallsIt)
+TEST_P (PasquinEditor, DiceChangesTheSongUndoBringsItBackAndTheHistoryRecallsIt)
 {
-    const auto initNotes = renderedNotes (home, std::nullopt, notes);
+    const bool recalls = page().edition->historyRecall;
+    const auto initNotes = rendered (std::nullopt);
     juce::Image init, diced, undone, recalled;
     {
-        RealEditor editor (home.file ({}), bundle, pluginName, {"--save-state", state.getFullPathName()});
+        RealEditor editor (home.file ({}), bundle(), page().pluginName, {"--save-state", state.getFullPathName()});
         ASSERT_TRUE (editor.isOpen()) << editor.describe();
         init = songOnScreen (editor);
-        editor.click (diceButton);
+        editor.click (page().diceButton);
         diced = songChangedFrom (editor, init);
-        editor.click (undoButton);
+        editor.click (page().undoButton);
         undone = songChangedFrom (editor, diced);
-        editor.click (newestHistoryEntry);
-        recalled = songChangedFrom (editor, undone);
+        if (recalls)
+        {
+            editor.click (page().newestHistoryEntry);
+            recalled = songChangedFrom (editor, undone);
+        }
         closeCleanly (editor);
     }
-    ASSERT_TRUE (init.isValid() && diced.isValid() && undone.isValid() && recalled.isValid());
+    ASSERT_TRUE (init.isValid() && diced.isValid() && undone.isValid()) << notes;
     const auto whole = init.getBounds();
     // Four notes on the root and flat lanes become a new line: a good part of the area changes.
     EXPECT_GT (changedShare (init, diced, whole), 0.01);
     EXPECT_LT (changedShare (init, undone, whole), 0.001);
-    EXPECT_LT (changedShare (diced, recalled, whole), 0.001);
 
-    // What plays after the recall is the diced song, not Init.
-    const auto recalledNotes = renderedNotes (home, state, notes);
-    ASSERT_FALSE (recalledNotes.empty()) << notes;
-    EXPECT_NE (recalledNotes, initNotes) << notes;
+    // What plays in the end: after the recall the diced song, not Init; after the undo alone, Init.
+    const auto lastNotes = rendered (state);
+    ASSERT_FALSE (lastNotes.empty()) << notes;
+    if (recalls)
+    {
+        ASSERT_TRUE (recalled.isValid());
+        EXPECT_LT (changedShare (diced, recalled, whole), 0.001);
+        EXPECT_NE (lastNotes, initNotes) << notes;
+    }
+    else
+        EXPECT_EQ (lastNotes, initNotes) << notes;
 }
 
-TEST_F (PasquinEditor, ASwingDragIsOneGestureAndSizeAndThemeSurviveReopening)
+TEST_P (PasquinEditor, ASwingDragIsOneGestureAndSizeAndThemeSurviveReopening)
 {
     const auto log = home.file ("parameters.log");
     const Point cornerDrag{60, 80};
+    const Area wholePage{0, 0, 1223, 667};
     juce::Colour dark, light;
     Area dragged;
+    const auto swingEnded = [&]
     {
-        RealEditor editor (home.file ({}), bundle, pluginName,
+        const auto lines = readLog (log);
+        return std::any_of (lines.begin(), lines.end(),
+                            [] (const LogLine& line) { return line.parameter == "swing" && line.kind == "end"; });
+    };
+    {
+        RealEditor editor (home.file ({}), bundle(), page().pluginName,
                            {"--log-parameters", log.getFullPathName(), "--save-state", state.getFullPathName()});
         ASSERT_TRUE (editor.isOpen()) << editor.describe();
         const auto opened = editor.screenshot();
         dark = commonestColour (opened, opened.getBounds());
-        editor.drag (swingKnob, swingKnob - Point (0, 40), 8);
-        editor.click (menuButton);
-        editor.click (lightTheme);
-        editor.key ("Escape");
-        const auto themed = editor.screenshot();
-        light = commonestColour (themed, themed.getBounds());
+        editor.drag (page().swingKnob, page().swingKnob - Point (0, 40), 8);
+        waitUntil (swingEnded);
+        const auto themed = chooseLightTheme (editor, menuButton, lightTheme);
+        light = themed.isValid() ? commonestColour (themed, themed.getBounds()) : dark;
         editor.drag (resizeCorner, resizeCorner + cornerDrag, 8);
-        juce::Thread::sleep (500);
-        dragged = editor.windowBounds();
+        dragged = editor.settledBounds (wholePage);
         closeCleanly (editor);
     }
 
@@ -256,7 +311,7 @@ TEST_F (PasquinEditor, ASwingDragIsOneGestureAndSizeAndThemeSurviveReopening)
     EXPECT_NEAR (dragged.getWidth(), 1223 * scale, 3);
     EXPECT_NEAR (dragged.getHeight(), 667 * scale, 2);
 
-    RealEditor reopened (home.file ({}), bundle, pluginName, {"--preset", state.getFullPathName()});
+    RealEditor reopened (home.file ({}), bundle(), page().pluginName, {"--preset", state.getFullPathName()});
     ASSERT_TRUE (reopened.isOpen()) << reopened.describe();
     const auto bounds = reopened.windowBounds();
     EXPECT_EQ (bounds.getWidth(), dragged.getWidth());
@@ -265,4 +320,7 @@ TEST_F (PasquinEditor, ASwingDragIsOneGestureAndSizeAndThemeSurviveReopening)
     EXPECT_EQ (commonestColour (picture, picture.getBounds()), light);
     closeCleanly (reopened);
 }
+
+INSTANTIATE_TEST_SUITE_P (Editions, PasquinEditor, ::testing::ValuesIn (editions),
+                          [] (const auto& test) { return std::string (test.param.key); });
 } // namespace kestrune::test

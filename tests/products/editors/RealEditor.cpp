@@ -273,6 +273,77 @@ juce::Image RealEditor::screenshot (juce::Rectangle<int> area)
     return image;
 }
 
+juce::Image RealEditor::waitForPicture (const juce::String& what, juce::Rectangle<int> steadyArea,
+                                        const std::function<bool (const juce::Image&)>& shows, int timeoutMilliseconds)
+{
+    // A text caret blinking in the area is no change; a paint in progress is.
+    constexpr double steadyShare = 0.005;
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMilliseconds);
+    juce::Image previous;
+    for (;;)
+    {
+        auto now = screenshot();
+        if (now.isValid() && shows (now))
+        {
+            if (previous.isValid() && changedShare (previous, now, steadyArea) < steadyShare)
+                return now;
+            previous = now;
+        }
+        else
+            previous = {};
+        if (juce::Time::getMillisecondCounter() > deadline)
+        {
+            problems << what << " did not show within " << timeoutMilliseconds << " ms\n";
+            return {};
+        }
+        juce::Thread::sleep (pollMilliseconds);
+    }
+}
+
+juce::Rectangle<int> RealEditor::settledBounds (juce::Rectangle<int> before)
+{
+    auto last = windowBounds();
+    waitUntil (
+        [&]
+        {
+            const auto now = windowBounds();
+            const bool settled = now == last && now.getWidth() != before.getWidth();
+            last = now;
+            return settled;
+        });
+    return last;
+}
+
+juce::Image chooseLightTheme (RealEditor& editor, juce::Point<int> menuButton, juce::Point<int> lightChoice)
+{
+    // Each step waits until the Light button's place has changed: to the menu, to the menu in the new theme, and
+    // to the page once the menu has gone.
+    const auto place = juce::Rectangle<int> (60, 20).withCentre (lightChoice);
+    auto before = editor.screenshot();
+    const auto changed = [&] (const juce::Image& now) { return changedShare (before, now, place) > 0.2; };
+    editor.click (menuButton);
+    before = editor.waitForPicture ("the menu", place, changed);
+    if (! before.isValid())
+        return {};
+    editor.click (lightChoice);
+    before = editor.waitForPicture ("the menu in the light theme", place, changed);
+    if (! before.isValid())
+        return {};
+    editor.key ("Escape");
+    return editor.waitForPicture ("the page in the light theme", place, changed);
+}
+
+bool waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
+{
+    for (int waited = 0; waited < timeoutMilliseconds; waited += pollMilliseconds)
+    {
+        if (condition())
+            return true;
+        juce::Thread::sleep (pollMilliseconds);
+    }
+    return condition();
+}
+
 bool RealEditor::close()
 {
     closed = true;

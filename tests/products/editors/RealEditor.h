@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace kestrune::test
@@ -49,6 +50,18 @@ public:
     [[nodiscard]] juce::Image screenshot (juce::Rectangle<int> area);
     [[nodiscard]] juce::Image screenshot() { return screenshot (windowBounds()); }
 
+    /** Pictures of the host window, taken until one shows what `shows` looks for and, in `steadyArea` (window
+        coordinates), agrees with the picture before it: the page has answered and finished painting there. A
+        loaded machine may take seconds for that; a fixed pause would be too short there and wasted elsewhere.
+        Answers that picture, or an invalid image when none came within the time, noting `what` among the
+        problems. */
+    juce::Image waitForPicture (const juce::String& what, juce::Rectangle<int> steadyArea,
+                                const std::function<bool (const juce::Image&)>& shows, int timeoutMilliseconds = 20000);
+
+    /** The window's bounds once a resize has ended: other than `before` and the same twice running (or as they
+        are after ten seconds). */
+    [[nodiscard]] juce::Rectangle<int> settledBounds (juce::Rectangle<int> before);
+
     /** The host window's place and size on the screen; empty when there is no window. */
     [[nodiscard]] juce::Rectangle<int> windowBounds();
 
@@ -75,6 +88,13 @@ private:
     juce::String problems;
     std::vector<int> strays;
 };
+
+/** Picks the light theme in the page's menu and closes the menu: the page as it then shows, or an invalid image
+    when a step did not show. */
+juce::Image chooseLightTheme (RealEditor& editor, juce::Point<int> menuButton, juce::Point<int> lightChoice);
+
+/** Polls the condition every 100 ms until it holds or the time is up; whether it held. */
+bool waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 10000);
 
 /** How many colours the area shows, up to `enough`: a page's text and controls bring many, an empty surface one. */
 int coloursIn (const juce::Image& image, juce::Rectangle<int> area, int enough = 64);

@@ -1,12 +1,12 @@
 // Each single effect's real editor with its real processor, driven as a person would: the pointer and the
 // keyboard through the X server, what shows read back from the screen, what the host hears from the parameter
 // log it writes. One run per product goes through a knob drag, automation, the preset bar and the menu and
-// closes with the state saved; a second run reopens from that state. Pasquin's page goes through the same runs;
-// its knob drag, size and theme are checked with its own tests, so only automation, presets and failures are
-// judged here.
+// closes with the state saved; a second run reopens from that state. Pasquin's two editions go through the same
+// runs; their knob drag, size and theme are checked with their own tests, so only automation, presets and failures
+// are judged here, all of which both editions' pages offer.
 //
 // Positions are the pages' at their design sizes (206 x 624 for the single effects, 910 x 651 for Talvik,
-// 1223 x 667 for Pasquin), measured from screenshots of them.
+// 1223 x 667 for Pasquin, 990 x 563 for Mirrel), measured from screenshots of them.
 #include "RealEditor.h"
 #include "tests/host/HostProcess.h"
 
@@ -98,6 +98,43 @@ namespace
         .toastArea = {855, 630, 352, 24},
     };
 
+    // Pasquin Free's page lacks the pattern row, the history, mutation, the palette and the clip: its preset bar
+    // is wider, the generator's knobs sit higher for the missing styles, and the player's panel with them. The
+    // dialogs, the list, the menu and the toast are where the full edition has them.
+    const Layout pasquinFreePage = []
+    {
+        auto free = pasquinPage;
+        free.presetName = {280, 20};
+        free.savePreset = {465, 20};
+        free.firstKnob = {1155, 139};
+        free.firstKnobArea = {1130, 119, 50, 56};
+        free.mixKnobArea = {1112, 428, 44, 54};
+        free.levelKnobArea = {1160, 428, 44, 54};
+        return free;
+    }();
+
+    // Mirrel's wide page: the knob dragged is the grains' size, the one automated the output level, with the
+    // grains' level beside it. The Light choice is clicked at its left, where the menu's coming changes the most
+    // (the menu's surface hardly differs from the grain field under it). The preset list's rows, the delete
+    // dialog and the toast are not yet measured on this shorter page: its entry runs the checks before the list.
+    const Layout mirrelPage{
+        .designSize = {990, 563},
+        .presetName = {250, 20},
+        .savePreset = {419, 20},
+        .menuButton = {968, 20},
+        .lightTheme = {458, 117},
+        .confirmDelete = {549, 315},
+        .resizeCorner = {983, 556},
+        .presetRowX = 440,
+        .presetTrashX = 564,
+        .userPresetRowY = 584,
+        .firstKnob = {45, 105},
+        .firstKnobArea = {20, 82, 52, 66},
+        .mixKnobArea = {912, 460, 48, 56},
+        .levelKnobArea = {838, 460, 50, 56},
+        .toastArea = {642, 530, 330, 18},
+    };
+
     struct Product
     {
         const char* key;
@@ -126,9 +163,15 @@ namespace
         {"talvik", "Kestrune Talvik", KESTRUNE_TALVIK_BUNDLE, "dly.fb", "dly.mix", "90", "Åsa — Ünïcødé", &talvikPage},
     };
 
+    const Product mirrel[] = {
+        {"mirrel", "Kestrune Mirrel", KESTRUNE_MIRREL_BUNDLE, "size", "level", "8.4", "Åsa — Ünïcødé", &mirrelPage},
+    };
+
     const Product pasquin[] = {
         {"pasquin", "Kestrune Pasquin", KESTRUNE_PASQUIN_BUNDLE, "variation", "swing", "0.9", "Åsa — Ünïcødé",
          &pasquinPage},
+        {"pasquin_free", "Kestrune Pasquin Free", KESTRUNE_PASQUIN_FREE_BUNDLE, "variation", "swing", "0.9",
+         "Åsa — Ünïcødé", &pasquinFreePage},
     };
 
     // The mix knob goes to 90 % ten seconds after the editor opened: after the page shows, before the presets
@@ -161,17 +204,6 @@ namespace
                 lines.push_back ({fields[0].getDoubleValue(), fields[1], fields[2], fields[3].getDoubleValue()});
         }
         return lines;
-    }
-
-    bool waitFor (const std::function<bool()>& condition, int timeoutMilliseconds = 10000)
-    {
-        for (int waited = 0; waited < timeoutMilliseconds; waited += 100)
-        {
-            if (condition())
-                return true;
-            juce::Thread::sleep (100);
-        }
-        return condition();
     }
 
     /** What the runs of one product showed. */
@@ -227,17 +259,157 @@ namespace
         return value;
     }
 
+    int gestureLines (const juce::File& log, const juce::String& parameter, const juce::String& kind)
+    {
+        const auto lines = readLog (log);
+        return static_cast<int> (std::count_if (lines.begin(), lines.end(),
+                                                [&] (const LogLine& line)
+                                                { return line.parameter == parameter && line.kind == kind; }));
+    }
+
+    int gestureBegins (const juce::File& log, const juce::String& parameter)
+    {
+        return gestureLines (log, parameter, "begin");
+    }
+
+    int gestureEnds (const juce::File& log, const juce::String& parameter)
+    {
+        return gestureLines (log, parameter, "end");
+    }
+
+    // A popup shows when this share of the window changes: a dialog darkens the page around it.
+    constexpr double popupShare = 0.04;
+
+    /** The first run's steps, each of which waits until the page shows what the step did: on a loaded machine the
+        page may take seconds to answer a click, and a key sent before a dialog has its focus is lost. */
+    class FirstRun
+    {
+    public:
+        FirstRun (RealEditor& e, const Product& p, const juce::File& parameterLog, Observations& observed)
+            : editor (e)
+            , product (p)
+            , page (*p.layout)
+            , log (parameterLog)
+            , seen (observed)
+        {
+        }
+
+        /** Drags a knob by `rise` pixels (up when positive) and waits until the page has ended the gesture. */
+        bool dragKnob (int rise, int steps)
+        {
+            // The knob is painted with its value first. A page that has just shown may still be wiring its
+            // controls to the processor: a drag that left no gesture at all is made once more.
+            editor.waitForPicture ("the knob", page.firstKnobArea, [] (const juce::Image&) { return true; });
+            const auto ends = gestureEnds (log, product.firstKnobParameter);
+            const auto begins = gestureBegins (log, product.firstKnobParameter);
+            for (int attempt = 1; attempt <= 2; ++attempt)
+            {
+                editor.drag (page.firstKnob, page.firstKnob - Point (0, rise), steps);
+                if (waitUntil ([&] { return gestureEnds (log, product.firstKnobParameter) > ends; }))
+                    return true;
+                if (gestureBegins (log, product.firstKnobParameter) > begins)
+                    return false; // begun and never ended: a fault, not a page that was not ready
+                seen.notes << "the drag on " << product.firstKnobParameter << ", attempt " << attempt
+                           << ", left no gesture\n";
+            }
+            return false;
+        }
+
+        /** Clicks a button that opens a popup; the picture once the popup shows and its `middle` is painted. */
+        juce::Image openPopup (const juce::String& what, Point button, Area middle)
+        {
+            const auto before = editor.screenshot();
+            editor.click (button);
+            return editor.waitForPicture (what, middle,
+                                          [&] (const juce::Image& now)
+                                          { return changedShare (before, now, whole()) > popupShare; });
+        }
+
+        /** Waits until the popup in the picture has gone: the veil's going changes the window as much as its
+            coming did. */
+        bool waitUntilGone (const juce::Image& withPopup, Area middle, int timeoutMilliseconds = 20000)
+        {
+            return editor
+                .waitForPicture (
+                    "the page without its popup", middle,
+                    [&] (const juce::Image& now) { return changedShare (withPopup, now, whole()) > popupShare; },
+                    timeoutMilliseconds)
+                .isValid();
+        }
+
+        /** Closes the popup on top with Escape; pressed once more when nothing closed (a key that came while the
+            popup was still taking its focus). */
+        bool closePopup (Area middle)
+        {
+            for (int attempt = 1; attempt <= 2; ++attempt)
+            {
+                const auto open = editor.screenshot();
+                editor.key ("Escape");
+                if (waitUntilGone (open, middle, 5000))
+                    return true;
+            }
+            return false;
+        }
+
+        /** Saves the sound under a name through the save dialog. A dialog that missed its keys after all is
+            closed, whatever it saved goes (the folder holds no other preset of the run at this point, and the list
+            is to hold the run's presets only), and the save is tried again. */
+        bool savePreset (const juce::String& name)
+        {
+            const auto file = presetFile (name);
+            const auto folder = file.getParentDirectory();
+            for (int attempt = 1; attempt <= 3; ++attempt)
+            {
+                if (const auto dialog = openPopup ("the save dialog", page.savePreset, dialogMiddle());
+                    dialog.isValid())
+                {
+                    editor.type (name);
+                    editor.key ("Return");
+                    if (waitUntil ([&] { return file.existsAsFile(); }, 15000))
+                        return waitUntilGone (dialog, dialogMiddle());
+                }
+                seen.notes << "saving '" << name << "', attempt " << attempt << ", left " << presetFiles (folder)
+                           << "\n";
+                closePopup (dialogMiddle());
+                for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.xml"))
+                    entry.getFile().deleteFile();
+            }
+            return false;
+        }
+
+        [[nodiscard]] juce::File presetFile (const juce::String& name) const
+        {
+            return kestrune::test::presetFile (home(), product, name);
+        }
+
+        /** The window, and the middles of a centred dialog and of the list under the header. */
+        [[nodiscard]] Area whole() const { return {0, 0, page.designSize.x, page.designSize.y}; }
+        [[nodiscard]] Area dialogMiddle() const { return Area (200, 60).withCentre (page.designSize / 2); }
+        [[nodiscard]] Area listMiddle() const { return Area (120, 300).withCentre ({page.designSize.x / 2, 300}); }
+
+    private:
+        [[nodiscard]] juce::File home() const { return log.getParentDirectory(); }
+
+        RealEditor& editor;
+        const Product& product;
+        const Layout& page;
+        const juce::File log;
+        Observations& seen;
+    };
+
     /** The first run: everything up to closing with the state saved. Returns early, with `failure`, when a step
         that later ones need does not happen. */
     void runFirst (const Product& product, const juce::File& home, Observations& seen)
     {
         const auto& page = *product.layout;
         const auto mix = juce::String (product.mixParameter);
+        const auto knob = juce::String (product.firstKnobParameter);
         const auto name = juce::String::fromUTF8 (product.presetName);
         const auto log = home.getChildFile ("parameters.log");
         RealEditor editor (home, juce::File (product.bundlePath), product.productName,
                            {"--log-parameters", log.getFullPathName(), "--automate", automationOf (product),
                             "--save-state", home.getChildFile ("state.bin").getFullPathName()});
+        FirstRun run (editor, product, log, seen);
         const auto finish = [&] (const juce::String& failure)
         {
             seen.failure = failure;
@@ -254,81 +426,79 @@ namespace
         seen.automatedBeforeFirstPicture = lastValueOf (readLog (log), mix).has_value();
 
         // A knob dragged 60 px up in ten moves.
-        editor.drag (page.firstKnob, page.firstKnob - Point (0, 60), 10);
-        if (! waitFor ([&] { return lastValueOf (readLog (log), mix).has_value(); }, 30000))
+        if (! run.dragKnob (60, 10))
+            return finish ("the knob's drag did not end in the log");
+        if (! waitUntil ([&] { return lastValueOf (readLog (log), mix).has_value(); }, 30000))
             return finish ("the automation did not reach the log");
-        juce::Thread::sleep (500);
-        seen.automated = editor.screenshot();
-        seen.valueSaved = lastValueOf (readLog (log), product.firstKnobParameter).value_or (-1);
+        seen.automated = editor.waitForPicture ("the automated knob", page.mixKnobArea,
+                                                [&] (const juce::Image& now)
+                                                { return changedShare (seen.opened, now, page.mixKnobArea) > 0.05; });
+        seen.valueSaved = lastValueOf (readLog (log), knob).value_or (-1);
 
         // Saved under a name that is not ASCII, through the save dialog.
-        const auto saved = presetFile (home, product, name);
-        editor.click (page.savePreset);
-        editor.type (name);
-        editor.key ("Return");
-        seen.savedFileAppeared = waitFor ([&] { return saved.existsAsFile(); });
+        const auto saved = run.presetFile (name);
+        seen.savedFileAppeared = run.savePreset (name);
         if (! seen.savedFileAppeared)
             return finish ("the preset was not saved as " + saved.getFileName() +
                            "; the folder holds: " + presetFiles (saved.getParentDirectory()));
-        seen.saved = editor.screenshot();
+        seen.saved = editor.waitForPicture ("the page after saving", page.firstKnobArea,
+                                            [] (const juce::Image&) { return true; });
 
         // Changed, then loaded back from the list.
-        editor.drag (page.firstKnob, page.firstKnob + Point (0, 40), 8);
-        seen.modified = editor.screenshot();
-        editor.click (page.presetName);
+        if (! run.dragKnob (-40, 8))
+            return finish ("the second drag did not end in the log");
+        seen.modified = editor.waitForPicture ("the changed knob", page.firstKnobArea,
+                                               [&] (const juce::Image& now)
+                                               { return changedShare (seen.saved, now, page.firstKnobArea) > 0.02; });
+        if (! run.openPopup ("the preset list", page.presetName, run.listMiddle()).isValid())
+            return finish ("the preset list did not open");
         editor.click ({page.presetRowX, page.userPresetRowY});
-        // Pasquin's load, a whole song, can take longer than a click's pause: wait for the value, then the paint.
-        waitFor (
+        // A load may take a while (with Pasquin, a whole song): the value first, then the paint.
+        waitUntil (
             [&]
             {
-                const auto now = lastValueOf (readLog (log), product.firstKnobParameter);
+                const auto now = lastValueOf (readLog (log), knob);
                 return now && std::abs (*now - seen.valueSaved) < 1e-3;
-            },
-            5000);
-        juce::Thread::sleep (500);
-        seen.loaded = editor.screenshot();
-        seen.valueAfterLoad = lastValueOf (readLog (log), product.firstKnobParameter).value_or (-1);
+            });
+        seen.loaded = editor.waitForPicture ("the loaded knob", page.firstKnobArea,
+                                             [&] (const juce::Image& now)
+                                             { return changedShare (seen.saved, now, page.firstKnobArea) < 0.01; });
+        seen.valueAfterLoad = lastValueOf (readLog (log), knob).value_or (-1);
 
         // Deleted from the list, with the confirmation.
-        editor.click (page.presetName);
+        const auto list = run.openPopup ("the preset list", page.presetName, run.listMiddle());
+        if (! list.isValid())
+            return finish ("the preset list did not open for the deletion");
         editor.click ({page.presetTrashX, page.userPresetRowY});
+        if (! editor
+                  .waitForPicture ("the delete confirmation", run.dialogMiddle(),
+                                   [&] (const juce::Image& now)
+                                   { return changedShare (list, now, run.dialogMiddle()) > 0.05; })
+                  .isValid())
+            return finish ("the delete confirmation did not show");
         editor.click (page.confirmDelete);
-        seen.savedFileRemoved = waitFor ([&] { return ! saved.existsAsFile(); });
-        editor.key ("Escape"); // the list stays open after a deletion
+        seen.savedFileRemoved = waitUntil ([&] { return ! saved.existsAsFile(); });
+        if (! run.closePopup (run.listMiddle())) // the list stays open after a deletion
+            return finish ("the preset list did not close");
 
         // A preset whose file goes while the list shows it: loading it fails, and the page says so.
-        // Saving it is not what is measured here, so a dialog that missed its keys (a list still closing on a
-        // loaded machine) is closed and the save tried once more.
-        const auto vanishing = presetFile (home, product, "Vanishing");
-        for (int attempt = 0; attempt < 2 && ! vanishing.existsAsFile(); ++attempt)
-        {
-            editor.click (page.savePreset);
-            editor.type ("Vanishing");
-            editor.key ("Return");
-            if (! waitFor ([&] { return vanishing.existsAsFile(); }))
-            {
-                editor.key ("Escape");
-                editor.key ("Escape");
-            }
-        }
-        if (! vanishing.existsAsFile())
+        if (! run.savePreset ("Vanishing"))
             return finish ("the second preset was not saved");
-        editor.click (page.presetName);
-        vanishing.deleteFile();
-        seen.beforeFailure = editor.screenshot();
+        seen.beforeFailure = run.openPopup ("the preset list", page.presetName, run.listMiddle());
+        if (! seen.beforeFailure.isValid())
+            return finish ("the preset list did not open for the failure");
+        run.presetFile ("Vanishing").deleteFile();
         editor.click ({page.presetRowX, page.userPresetRowY});
-        seen.afterFailure = editor.screenshot();
+        seen.afterFailure = editor.waitForPicture (
+            "the failure's message", page.toastArea,
+            [&] (const juce::Image& now) { return changedShare (seen.beforeFailure, now, page.toastArea) > 0.3; });
 
         // The light theme from the menu, and a larger window from the corner.
         seen.darkBackground = commonestColour (seen.opened, seen.opened.getBounds());
-        editor.click (page.menuButton);
-        editor.click (page.lightTheme);
-        editor.key ("Escape");
-        const auto light = editor.screenshot();
-        seen.lightBackground = commonestColour (light, light.getBounds());
+        const auto light = chooseLightTheme (editor, page.menuButton, page.lightTheme);
+        seen.lightBackground = light.isValid() ? commonestColour (light, light.getBounds()) : juce::Colour();
         editor.drag (page.resizeCorner, page.resizeCorner + cornerDrag, 8);
-        juce::Thread::sleep (500);
-        seen.draggedBounds = editor.windowBounds();
+        seen.draggedBounds = editor.settledBounds (run.whole());
         finish ({});
     }
 
@@ -479,6 +649,8 @@ INSTANTIATE_TEST_SUITE_P (Talvik, ProductEditor, ::testing::ValuesIn (talvik), p
 INSTANTIATE_TEST_SUITE_P (Pasquin, ProductEditor, ::testing::ValuesIn (pasquin), productKey);
 INSTANTIATE_TEST_SUITE_P (SingleEffects, ProductEditorDragAndSize, ::testing::ValuesIn (singleEffects), productKey);
 INSTANTIATE_TEST_SUITE_P (Talvik, ProductEditorDragAndSize, ::testing::ValuesIn (talvik), productKey);
+INSTANTIATE_TEST_SUITE_P (Mirrel, ProductEditor, ::testing::ValuesIn (mirrel), productKey);
+INSTANTIATE_TEST_SUITE_P (Mirrel, ProductEditorDragAndSize, ::testing::ValuesIn (mirrel), productKey);
 
 namespace
 {

@@ -3,6 +3,8 @@
 #include "tests/support/Measures.h"
 #include "tests/support/Signals.h"
 
+#include <limits>
+
 namespace kestrune::test
 {
 namespace
@@ -94,6 +96,15 @@ TEST (ReverbProcessor, TheHostsBypassPassesTheInputAndStopsTheTail)
     reverb.run (left, right, true);
     EXPECT_EQ (left, input);
     EXPECT_EQ (right, input);
+
+    // What is not finite leaves as silence, as it would processed; the rest passes as it came.
+    auto poisoned = input;
+    poisoned[100] = std::numeric_limits<float>::quiet_NaN();
+    poisoned[200] = std::numeric_limits<float>::infinity();
+    left = right = poisoned;
+    reverb.run (left, right, true);
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ (left[i], i == 100 || i == 200 ? 0.0f : input[i]) << i;
 }
 
 TEST (ReverbState, AGlitchenStateSetsOnlyTheParametersBothProductsHave)

@@ -4,6 +4,7 @@ import { reportFailure } from "@kestrune/jsui/bridge/backend";
 import { choice, slider } from "@kestrune/jsui/bridge/relays";
 import { Canvas, type Painter } from "@kestrune/jsui/displays/Canvas";
 import { DiceIcon, EyeIcon, GripIcon, LockIcon } from "@kestrune/jsui/icons/icons";
+import { edition } from "../edition";
 import { laneColours } from "../settings/palettes";
 import { laneKeys, laneNames, laneRange, type Song, type ValueKey } from "../song/model";
 import { act, edit, editedSlot, flash, position, shownSong, songVersion } from "../song/store";
@@ -22,6 +23,9 @@ import {
   type StrokeArea,
   type StrokePoint,
 } from "./stroke";
+
+/** What rewrites a lane on its own: the free edition has the dice alone. */
+const changers = edition.mutation ? "Dice and Mutate" : "Dice";
 
 const flashMs = 900;
 
@@ -222,11 +226,7 @@ export function LaneRow({ laneIndex, height, onGrip }: LaneRowProps) {
               class={`icon-button${locked ? " is-on" : ""}`}
               aria-label={`Lock the ${name} lane`}
               aria-pressed={locked}
-              title={
-                locked
-                  ? "Locked: Dice and Mutate leave this lane alone"
-                  : "Lock: Dice and Mutate leave this lane alone"
-              }
+              title={`${locked ? "Locked" : "Lock"}: ${changers} leave${edition.mutation ? "" : "s"} this lane alone`}
               onClick={toggleLock}
             >
               <LockIcon size={13} />
@@ -260,7 +260,7 @@ export function LaneRow({ laneIndex, height, onGrip }: LaneRowProps) {
             <br />
             <b>Paint the strip below</b> to keep
             <br />
-            steps from Dice and Mutate
+            steps from {changers}
           </p>
         )}
       </div>
