@@ -19,10 +19,11 @@ target_compile_definitions(juce_once
     PUBLIC JUCE_WEB_BROWSER=1 JUCE_USE_CURL=1 JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0 JUCE_VST3_CAN_REPLACE_VST2=0
            JUCE_DISABLE_JUCE_VERSION_PRINTING=1 JUCE_STRICT_REFCOUNTEDPOINTER=1
     PRIVATE JUCE_STANDALONE_APPLICATION=0 JUCE_MODULE_AVAILABLE_juce_audio_plugin_client=1)
-target_link_libraries(juce_once PUBLIC juce::juce_recommended_config_flags
-    juce::pkgconfig_JUCE_CURL_LINUX_DEPS juce::pkgconfig_JUCE_IMG_LINUX_DEPS
-    PRIVATE juce::pkgconfig_JUCE_BROWSER_LINUX_DEPS)
+target_link_libraries(juce_once PUBLIC juce::juce_recommended_config_flags)
+# JUCE declares its pkg-config dependency targets on Linux only.
 if(UNIX AND NOT APPLE)
+    target_link_libraries(juce_once PUBLIC juce::pkgconfig_JUCE_CURL_LINUX_DEPS juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+                                    PRIVATE juce::pkgconfig_JUCE_BROWSER_LINUX_DEPS)
     juce_link_with_embedded_linux_subprocess(juce_once)
 endif()
 # JUCE's headers are not ours: keep our warning flags off them.

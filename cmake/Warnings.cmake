@@ -5,4 +5,9 @@ if(MSVC)
 else()
     target_compile_options(kestrune_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                                        -Woverloaded-virtual -Werror)
+    # Clang's -Wshadow also counts a parameter of a nested class's method that shares a name with a field of the
+    # enclosing class, which GCC (the compiler that holds the line here) rightly lets pass.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        target_compile_options(kestrune_warnings INTERFACE -Wno-error=shadow)
+    endif()
 endif()

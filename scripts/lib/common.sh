@@ -23,7 +23,7 @@ debian_packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libwebkit2gtk-4.1-dev libgtk-3-dev
     xvfb xauth xdotool imagemagick fonts-dejavu-core sox midicsv g++-mingw-w64-x86-64-posix clang-format
-    chromium
+    chromium ardour
 )
 
 install_packages() {
@@ -92,8 +92,27 @@ npm_packages() {
     fi
 }
 
+# The pages' build needs Node.js 20.19 or later; Debian 12's own is 18. Where the node on the PATH is older, Node.js
+# 20 comes from the npm registry into the cache, ahead of it on the PATH (npm itself runs on it too).
+node_version=20
+node_new_enough() {
+    command -v node >/dev/null &&
+        node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)'
+}
+
+ensure_node() {
+    local prefix="$cache/node-$node_version"
+    [ -x "$prefix/node_modules/.bin/node" ] && export PATH="$prefix/node_modules/.bin:$PATH"
+    node_new_enough && return 0
+    step "installing Node.js $node_version from the npm registry into $prefix"
+    npm install --no-save --no-audit --no-fund --loglevel=error --prefix "$prefix" "node@$node_version"
+    export PATH="$prefix/node_modules/.bin:$PATH"
+    node_new_enough || die "Node.js 20.19 or later is needed for the pages, and none could be installed"
+}
+
 setup() {
     install_packages
+    ensure_node
     fetch_sources
     npm_packages
     export CCACHE_DIR=${CCACHE_DIR:-$cache/ccache}

@@ -30,6 +30,10 @@ TEST (PasquinSettings, CleansProfilesWhileReadingThem)
                    .getProperty ("name", {})
                    .toString(),
                juce::String::repeatedString ("n", 40));
+    // What is cut off leaves no blank at the end, so the profile reads back under the same name.
+    const auto spaced = juce::String ("Bass") + juce::String::repeatedString (" ", 40) + "Station";
+    EXPECT_EQ (clean (R"({"name": ")" + spaced + R"(", "targets": [[1, ")" + spaced + R"("]]})"),
+               R"({"name": "Bass", "targets": [[1, "Bass"]]})");
 
     struct Case
     {
