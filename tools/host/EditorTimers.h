@@ -31,7 +31,7 @@ private:
 class PaintWatch final : private juce::Timer
 {
 public:
-    static constexpr double patienceMilliseconds = 10000;
+    static constexpr double patienceMilliseconds = 30000;
 
     PaintWatch (std::vector<juce::Component*> editors, double startMilliseconds);
 

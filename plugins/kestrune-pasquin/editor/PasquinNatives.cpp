@@ -49,7 +49,7 @@ juce::var PasquinNatives::pasquinSet (const Arguments& args)
         document.pushUndoSnapshot();
     document.song = song;
     document.scaleName = scaleName;
-    document.commit();
+    document.commitSong();
     document.songEditPending = true;
     document.lastSongEditTime = juce::Time::getMillisecondCounter();
     return true;
@@ -60,7 +60,7 @@ juce::var PasquinNatives::pasquinAction (const Arguments& args)
     const juce::ScopedLock lock (pasquin.songGuard());
     const auto second = argument (args, 1);
     const int actionArgument = second.isVoid() || second.isUndefined() ? -1 : static_cast<int> (second);
-    auto answer = pasquin.actions().run (argument (args, 0).toString(), actionArgument);
+    auto answer = pasquin.actions().runPasquinAction (argument (args, 0).toString(), actionArgument);
     seenSongRevision = pasquin.songDocument().revision(); // the answer carries the song
     return answer;
 }
@@ -122,12 +122,12 @@ juce::var PasquinNatives::positionEvent()
 {
     const auto& published = pasquin.published();
     Position now;
-    now.step = published.step.load();
-    now.playing = published.playing.load();
-    now.host = published.host.load();
-    now.pattern = published.pattern.load();
-    now.keys = published.transpose.load();
-    now.held = published.held.load();
+    now.step = published.publishedStep.load();
+    now.playing = published.publishedPlaying.load();
+    now.host = published.publishedHost.load();
+    now.pattern = published.publishedPattern.load();
+    now.keys = published.publishedTranspose.load();
+    now.held = published.publishedHeld.load();
     {
         const juce::ScopedLock lock (pasquin.songGuard());
         now.clipBars = pasquin.clipBars();

@@ -21,13 +21,13 @@ juce::File KestrunePasquinProcessor::exportMidiFile()
     auto settings = makePlaySettings();
     settings.run = true;
     settings.gateClosed = false;
-    settings.transpose += position.transpose.load();
+    settings.transpose += position.publishedTranspose.load();
 
     const int bars = clipBars();
     const auto seed = static_cast<std::uint32_t> (juce::Random::getSystemRandom().nextInt());
     const auto clip = renderClip (document.song, settings, bars, seed);
     const auto name = clipName (presetStore().currentPresetName(), settings.chainCount,
                                 choiceIndex (value (pattern), numPatterns - 1));
-    return writeMidiFile (buildMidiFile (clip, bars, name, position.bpm.load()), midiFolder(), name);
+    return writeMidiFile (buildMidiFile (clip, bars, name, position.publishedBpm.load()), midiFolder(), name);
 }
 } // namespace qel::pasquin

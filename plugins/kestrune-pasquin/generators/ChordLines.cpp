@@ -124,7 +124,7 @@ void LineBuilder::buildArpeggio (Candidate& c, int len, int hits) noexcept
     placeHits (c, 0, len, hits, weights);
     adjustHitCount (c, len, hits, weights);
 
-    const auto& progression = progressions[at (stream.index (8))];
+    const auto& progression = progressions[at (stream.randomIndex (8))];
     const int chordLength = (len < 32 && stream.draw() < 0.4f) ? 8 : 16;
     const int order = std::clamp (static_cast<int> (stream.draw() * 6.0f), 0, 5);
 

@@ -10,7 +10,7 @@ void rollPhraseShape (GenerateSettings& s, RandomStream& stream) noexcept
     s.motifLength = std::clamp (static_cast<int> (stream.draw() * 4.0f), 0, 3) + 4;
     if (s.style->octaveContour)
         s.contour = stream.draw() < 0.55f ? -1 : 1;
-    s.motifPhase = stream.index (s.motifLength);
+    s.motifPhase = stream.randomIndex (s.motifLength);
     s.ccShape =
         s.style->ccShapes[static_cast<std::size_t> (std::clamp (static_cast<int> (stream.draw() * 2.0f), 0, 1))];
     s.ccPhase = stream.draw() * 6.2832f;
@@ -112,7 +112,7 @@ int applyJitter (const GenerateSettings& s, int degree, RandomStream& stream) no
     }
     if (stream.draw() < (j - 0.5f) * 1.2f)
     {
-        const int size = stream.index (3) + 1;
+        const int size = stream.randomIndex (3) + 1;
         int d = degree + (stream.draw() < 0.5f ? -size : size);
         if (d < 0)
             d = -d;

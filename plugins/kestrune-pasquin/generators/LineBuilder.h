@@ -42,7 +42,7 @@ public:
     void buildPhrases (Candidate& c, int len, int hits) noexcept;
     void buildShuffledLine (Candidate& c, int len, int hits) noexcept;
     void buildArpeggio (Candidate& c, int len, int hits) noexcept;
-    [[nodiscard]] float score (const Candidate& c, int len) const noexcept;
+    [[nodiscard]] float scoreCandidate (const Candidate& c, int len) const noexcept;
 
 private:
     enum class PhraseKind

@@ -48,7 +48,7 @@ namespace line
 
         for (int j = 0; j < len; ++j)
             c.degree[at (j)] = static_cast<std::uint8_t> (pool[at (j % pooled)]);
-        const auto spread = stream.shuffled<numSteps> (len);
+        const auto spread = stream.shuffleIndices<numSteps> (len);
         for (int j = 0; j < len; ++j)
             std::swap (c.degree[at (j)], c.degree[at (spread[at (j)])]);
 
@@ -56,7 +56,7 @@ namespace line
         for (int j = 0; j < len; ++j)
             roots += s.isRoot (c.degree[at (j)]) ? 1 : 0;
         const int wantedRoots = roundHalfAway (rootShareTarget (s) * static_cast<float> (len));
-        const auto rootWalk = stream.shuffled<numSteps> (len);
+        const auto rootWalk = stream.shuffleIndices<numSteps> (len);
         for (int k = 0; k < len && roots < wantedRoots; ++k)
             if (auto& d = c.degree[at (rootWalk[at (k)])]; ! s.isRoot (d))
             {
@@ -64,12 +64,12 @@ namespace line
                 ++roots;
             }
 
-        const auto rhythm = stream.shuffled<numSteps> (len);
+        const auto rhythm = stream.shuffleIndices<numSteps> (len);
         for (int k = 0; k < len; ++k)
             c.on[at (rhythm[at (k)])] = k < hits;
     }
 
-    float LineBuilder::score (const Candidate& c, int len) const noexcept
+    float LineBuilder::scoreCandidate (const Candidate& c, int len) const noexcept
     {
         int notes = 0, roots = 0, largestLeap = 0, repeats = 0, run = 0;
         int first = -1, last = -1, previous = -1;
@@ -167,7 +167,7 @@ void diceRhythm (GenerateSettings& s, Pattern& pattern, RandomStream& stream) no
         else
             builder.buildPhrases (candidate, len, hits);
         const float r = stream.draw();
-        const float score = builder.score (candidate, len) + r * (1.5f * s.variation + 0.25f);
+        const float score = builder.scoreCandidate (candidate, len) + r * (1.5f * s.variation + 0.25f);
         if (score > bestScore)
         {
             bestScore = score;

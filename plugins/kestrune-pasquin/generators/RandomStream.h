@@ -30,7 +30,7 @@ struct RandomStream
     }
 
     /** floor(draw × k) within 0..k - 1; 0 without a draw when k < 2. */
-    constexpr int index (int k) noexcept
+    constexpr int randomIndex (int k) noexcept
     {
         if (k < 2)
             return 0;
@@ -39,7 +39,7 @@ struct RandomStream
 
     /** 0..count - 1 permuted by Fisher-Yates from the top. */
     template <std::size_t N>
-    constexpr std::array<int, N> shuffled (int count) noexcept
+    constexpr std::array<int, N> shuffleIndices (int count) noexcept
     {
         std::array<int, N> order{};
         count = std::clamp (count, 0, static_cast<int> (N));

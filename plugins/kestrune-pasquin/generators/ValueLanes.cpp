@@ -101,7 +101,7 @@ namespace
             return 0.0f;
         case 4:
         {
-            const int shift = stream.index (3) - 1;
+            const int shift = stream.randomIndex (3) - 1;
             const float r1 = stream.draw(), r2 = stream.draw();
             if (! ctx.on || p == 0)
                 return 0.0f;

@@ -2,31 +2,32 @@
 
 namespace qel::pasquin
 {
-void EditHistory::push (const Pattern& pattern, int slot, const juce::String& label)
+void EditHistory::pushHistory (const Pattern& pattern, int slot, const juce::String& label)
 {
-    list.push_back ({nextHistoryId++, slot, label, pattern});
-    if (list.size() > maxEntries)
-        list.erase (list.begin());
+    historyEntries.push_back ({nextHistoryId++, slot, label, pattern});
+    if (historyEntries.size() > maxEntries)
+        historyEntries.erase (historyEntries.begin());
 }
 
 void EditHistory::snapshotBefore (int slot, const Pattern& pattern)
 {
-    if (list.empty() || list.back().slot != slot || ! patternsMatch (list.back().pattern, pattern))
-        push (pattern, slot, "Before");
+    if (historyEntries.empty() || historyEntries.back().slot != slot ||
+        ! patternsMatch (historyEntries.back().pattern, pattern))
+        pushHistory (pattern, slot, "Before");
 }
 
 const HistoryEntry* EditHistory::find (int id) const noexcept
 {
-    for (const auto& entry : list)
+    for (const auto& entry : historyEntries)
         if (entry.id == id)
             return &entry;
     return nullptr;
 }
 
-juce::var EditHistory::toVar() const
+juce::var EditHistory::historyToVar() const
 {
     juce::Array<juce::var> view;
-    for (const auto& entry : list)
+    for (const auto& entry : historyEntries)
     {
         juce::Array<juce::var> on, degree;
         const int length = juce::jlimit (0, numSteps, static_cast<int> (entry.pattern.lengths[notesLane]));

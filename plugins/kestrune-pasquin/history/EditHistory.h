@@ -24,20 +24,20 @@ class EditHistory
 public:
     static constexpr std::size_t maxEntries = 32;
 
-    void push (const Pattern& pattern, int slot, const juce::String& label);
+    void pushHistory (const Pattern& pattern, int slot, const juce::String& label);
 
     /** Records a "Before" entry unless the newest entry already holds this pattern of this slot. */
     void snapshotBefore (int slot, const Pattern& pattern);
 
     [[nodiscard]] const HistoryEntry* find (int id) const noexcept;
-    [[nodiscard]] const std::vector<HistoryEntry>& entries() const noexcept { return list; }
+    [[nodiscard]] const std::vector<HistoryEntry>& entries() const noexcept { return historyEntries; }
     [[nodiscard]] int nextId() const noexcept { return nextHistoryId; }
 
     /** The page's view: id, slot, label and the notes (flags and degrees) over each entry's note-lane length. */
-    [[nodiscard]] juce::var toVar() const;
+    [[nodiscard]] juce::var historyToVar() const;
 
 private:
-    std::vector<HistoryEntry> list;
+    std::vector<HistoryEntry> historyEntries;
     int nextHistoryId = 1;
 };
 } // namespace qel::pasquin

@@ -32,7 +32,7 @@ float PasquinActions::value (const char* parameterId) const noexcept
     return raw != nullptr ? raw->load() : 0.0f;
 }
 
-juce::var PasquinActions::run (const juce::String& verb, int argument)
+juce::var PasquinActions::runPasquinAction (const juce::String& verb, int argument)
 {
     // An edition without them answers these as unknown, before anything changes.
     if ((verb == "mutate" && ! offer.mutation) || (verb == "recall" && ! offer.historyRecall))
@@ -98,7 +98,7 @@ void PasquinActions::dice (Pattern& pattern, int slot, const GeneratorStyle& sty
     // The page sends -1 or a lane; anything beyond the lanes diced the shown lanes and is named like them.
     const juce::String label = oneLane ? juce::String (laneDisplayNames[static_cast<std::size_t> (argument)]) + " dice"
                                        : juce::String (style.name);
-    edits.push (pattern, slot, label);
+    edits.pushHistory (pattern, slot, label);
     commit();
 }
 
@@ -116,7 +116,7 @@ void PasquinActions::mutate (Pattern& pattern, int slot, const GeneratorStyle& s
     flashSteps.assign (changed.begin(), changed.begin() + juce::jlimit (0, numSteps, count));
 
     if (! automatic)
-        edits.push (pattern, slot, "Mutate");
+        edits.pushHistory (pattern, slot, "Mutate");
     commit();
 }
 
@@ -139,7 +139,7 @@ GenerateSettings PasquinActions::generateSettings (const GeneratorStyle& style) 
 
 void PasquinActions::commit()
 {
-    document.commit();
+    document.commitSong();
     document.raiseRevision();
     document.songEditPending = true;
 }
@@ -159,7 +159,7 @@ juce::var PasquinActions::answer() const
     object->setProperty ("flash", flashToVar());
     object->setProperty ("undo", static_cast<int> (document.undoStack.size()));
     object->setProperty ("redo", static_cast<int> (document.redoStack.size()));
-    object->setProperty ("history", edits.toVar());
+    object->setProperty ("history", edits.historyToVar());
     return juce::var (object);
 }
 } // namespace qel::pasquin

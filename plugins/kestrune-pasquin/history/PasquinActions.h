@@ -26,7 +26,7 @@ public:
 
     /** verb "dice" (argument -1: the shown lanes; 0..7: that lane alone), "mutate" (argument 1: the automatic
         call), "undo", "redo", "recall" (argument: a history id) or "history". */
-    juce::var run (const juce::String& verb, int argument);
+    juce::var runPasquinAction (const juce::String& verb, int argument);
 
     [[nodiscard]] const EditHistory& history() const noexcept { return edits; }
 

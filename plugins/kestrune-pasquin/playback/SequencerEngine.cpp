@@ -54,7 +54,7 @@ void SequencerEngine::reset (double newSampleRate, std::uint32_t seed) noexcept
     sampleRate = (newSampleRate > 0.0 && std::isfinite (newSampleRate)) ? newSampleRate : fallbackSampleRate;
     wasPlaying = false;
     sounding = -1;
-    chanceNoise = fx::Xorshift32{seed != 0 ? seed : defaultSeed};
+    rngState = fx::Xorshift32{seed != 0 ? seed : defaultSeed};
     lastEndPpq = 0;
     tied = false;
     pendingCount = 0;
@@ -175,7 +175,7 @@ void SequencerEngine::emitStep (const Pattern& p, std::int64_t counter, double s
     if (! silent)
     {
         // Only steps that reach the chance test draw, so silent steps leave the sequence of draws alone.
-        const float r = static_cast<float> (chanceNoise.nextBits() >> 8) / 16777216.0f;
+        const float r = static_cast<float> (rngState.nextBits() >> 8) / 16777216.0f;
         silent = ! (r < p.chance[index (chanceLane)]);
     }
     if (silent)

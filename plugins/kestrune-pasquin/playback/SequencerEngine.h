@@ -91,7 +91,7 @@ private:
     bool lastGateClosed = false;
     int chainPatternIndex = 0;
     double sampleRate = 48000;
-    fx::Xorshift32 chanceNoise{defaultSeed};
+    fx::Xorshift32 rngState{defaultSeed};
     bool wasPlaying = false;
     double lastEndPpq = 0;
     int midiChannel = 1;

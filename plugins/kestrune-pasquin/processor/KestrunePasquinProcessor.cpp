@@ -69,7 +69,7 @@ KestrunePasquinProcessor::KestrunePasquinProcessor (plugin::FactoryPresetTable f
     state.addParameterListener ("pattern", this);
     {
         const juce::ScopedLock lock (guard);
-        document.restoreFromState();
+        document.restoreSongFromState();
     }
     startTimer (tickPeriodMs);
 
@@ -232,18 +232,18 @@ void KestrunePasquinProcessor::countMutationBoundaries (const BlockRender& block
 void KestrunePasquinProcessor::publish (const BlockRender& block) noexcept
 {
     const bool playing = block.span.playing && block.settings.run;
-    position.step.exchange (engine.lastStep());
-    position.playing.exchange (playing);
-    position.host.exchange (block.fromHost);
+    position.publishedStep.exchange (engine.lastStep());
+    position.publishedPlaying.exchange (playing);
+    position.publishedHost.exchange (block.fromHost);
     int shownPattern = block.settings.pattern;
     if (block.settings.chainCount > 0 && playing)
         shownPattern = engine.chainPattern();
     else if (keys.queuedPattern >= 0)
         shownPattern = keys.queuedPattern;
-    position.pattern.exchange (shownPattern);
-    position.transpose.exchange (block.keysMode != keysOff ? keys.keyTranspose : 0);
-    position.held.exchange (block.keysMode != keysOff ? keys.heldCount : 0);
-    position.bpm.exchange (block.span.bpm);
+    position.publishedPattern.exchange (shownPattern);
+    position.publishedTranspose.exchange (block.keysMode != keysOff ? keys.keyTranspose : 0);
+    position.publishedHeld.exchange (block.keysMode != keysOff ? keys.heldCount : 0);
+    position.publishedBpm.exchange (block.span.bpm);
 }
 
 void KestrunePasquinProcessor::processBlockBypassed (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
@@ -254,7 +254,7 @@ void KestrunePasquinProcessor::processBlockBypassed (juce::AudioBuffer<float>& a
     engine.flushNotes (0, EventSink::into (output, 0));
     // Keys released while bypassed are never heard of; forget them all rather than hold a note in Gate mode.
     keys.heldCount = 0;
-    position.playing.exchange (false);
+    position.publishedPlaying.exchange (false);
     deliverOutput (midi);
 }
 
@@ -281,9 +281,25 @@ void KestrunePasquinProcessor::parameterChanged (const juce::String&, float)
 
 void KestrunePasquinProcessor::tick()
 {
-    // The Pattern parameter follows a key switch first, so that a mutation due now works on the pattern that
-    // plays. The host hears of changes only once the guard is released: a host answering on a thread of its own
-    // that is restoring state meanwhile cannot deadlock with it.
+    // The host hears of changes only while the guard is released: a host answering on a thread of its own that is
+    // restoring state meanwhile cannot deadlock with it.
+    bool notifyHost = false;
+    {
+        const juce::ScopedLock lock (guard);
+        notifyHost = pasquinSettings.saveSettingsIfNeeded();
+
+        const auto sinceEdit = juce::Time::getMillisecondCounter() - document.lastSongEditTime;
+        if (document.songEditPending && sinceEdit > hostNoticeDelayMs)
+        {
+            document.songEditPending = false;
+            notifyHost = true;
+        }
+    }
+    if (notifyHost)
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+
+    // The Pattern parameter follows a key switch before a mutation due now, so that the mutation works on the
+    // pattern that plays.
     const int request = keys.patternRequest.exchange (-1);
     const int current = choiceIndex (value (pattern), numPatterns - 1);
     const bool follows = edition.keySwitches ? request >= 0 && request != current : request > 0;
@@ -297,27 +313,12 @@ void KestrunePasquinProcessor::tick()
             settingPatternFromTimer.store (false);
         }
 
-    bool notifyHost = false;
+    if (const int count = mutateCount.load(); count != seenMutateCount)
     {
+        seenMutateCount = count;
         const juce::ScopedLock lock (guard);
-        notifyHost = pasquinSettings.saveSettingsIfNeeded();
-
-        const auto sinceEdit = juce::Time::getMillisecondCounter() - document.lastSongEditTime;
-        if (document.songEditPending && sinceEdit > hostNoticeDelayMs)
-        {
-            document.songEditPending = false;
-            notifyHost = true;
-        }
-
-        if (const int count = mutateCount.load(); count != seenMutateCount)
-        {
-            seenMutateCount = count;
-            if (edition.mutation && value (autoMutate) > 0.5f)
-                pasquinActions.run ("mutate", 1);
-        }
+        if (edition.mutation && value (autoMutate) > 0.5f)
+            pasquinActions.runPasquinAction ("mutate", 1);
     }
-
-    if (notifyHost)
-        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 }
 } // namespace qel::pasquin

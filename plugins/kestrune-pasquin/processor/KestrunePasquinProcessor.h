@@ -16,13 +16,13 @@ namespace qel::pasquin
 /** What the audio thread publishes after every block for the editor, each value on its own. */
 struct PublishedPosition
 {
-    std::atomic<std::int64_t> step{-1}; // the step counter the engine played last
-    std::atomic<bool> playing{false};   // transport playing and Run on
-    std::atomic<bool> host{false};      // the position comes from the host
-    std::atomic<std::int32_t> pattern{0};
-    std::atomic<std::int32_t> transpose{0}; // held-key transposition while a keys mode is on
-    std::atomic<std::int32_t> held{0};
-    std::atomic<double> bpm{120.0};
+    std::atomic<std::int64_t> publishedStep{-1}; // the step counter the engine played last
+    std::atomic<bool> publishedPlaying{false};   // transport playing and Run on
+    std::atomic<bool> publishedHost{false};      // the position comes from the host
+    std::atomic<std::int32_t> publishedPattern{0};
+    std::atomic<std::int32_t> publishedTranspose{0}; // held-key transposition while a keys mode is on
+    std::atomic<std::int32_t> publishedHeld{0};
+    std::atomic<double> publishedBpm{120.0};
 };
 
 /** Kestrune Pasquin: a MIDI step sequencer that plays an external synthesiser. It makes no sound: each block it

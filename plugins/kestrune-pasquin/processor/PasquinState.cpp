@@ -19,7 +19,7 @@ void KestrunePasquinProcessor::setStateInformation (const void* data, int sizeIn
 
 void KestrunePasquinProcessor::stateRestored()
 {
-    document.restoreFromState();
+    document.restoreSongFromState();
     pasquinSettings.markSaved(); // a project's own setup does not become the default of new instances
 }
 
@@ -50,11 +50,11 @@ void KestrunePasquinProcessor::applyStateTree (const juce::ValueTree& tree)
 
     const int root = document.song.root;
     installState (copy);
-    document.restoreFromState();
+    document.restoreSongFromState();
     if (document.song.root != root)
     {
         document.song.root = root;
-        document.commit();
+        document.commitSong();
     }
 }
 } // namespace qel::pasquin

@@ -7,14 +7,14 @@ SongDocument::SongDocument (juce::AudioProcessorValueTreeState& state)
 {
 }
 
-void SongDocument::commit()
+void SongDocument::commitSong()
 {
     parameters.state.setProperty (songProperty, text(), nullptr);
     fingerprintStale = true;
     handover.publish (copySongForEngine (song));
 }
 
-void SongDocument::restoreFromState()
+void SongDocument::restoreSongFromState()
 {
     const auto stored = parameters.state.getProperty (songProperty).toString();
     if (stored.isEmpty() || ! songFromJson (stored, song, scaleName))
@@ -22,7 +22,7 @@ void SongDocument::restoreFromState()
         song = defaultSong();
         scaleName = "Minor";
     }
-    commit();
+    commitSong();
     raiseRevision();
 }
 

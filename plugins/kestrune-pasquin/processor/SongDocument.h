@@ -13,7 +13,7 @@ namespace qel::pasquin
 {
 /** The edited song on the message thread: the song and its scale name, the undo and redo stacks of song texts, the
     fingerprint that the preset store compares, and the hand-over of the lift-applied copy to the audio thread.
-    Every change ends in commit, which also stores the song text in the parameter tree's "pasquinSong".
+    Every change ends in commitSong, which also stores the song text in the parameter tree's "pasquinSong".
 
     Everything but the hand-over's audio side and the revision is the message thread's (or a host thread's that
     holds the processor's song guard). */
@@ -33,11 +33,11 @@ public:
     [[nodiscard]] juce::String text() const { return songToJson (song, scaleName); }
 
     /** Stores the song text in the tree and hands the lifted copy to the audio thread. */
-    void commit();
+    void commitSong();
 
     /** Reads "pasquinSong" from the tree (the default song when it is absent or refused), commits it and raises the
         revision, so that an open page receives it. */
-    void restoreFromState();
+    void restoreSongFromState();
 
     /** The song as it is now, onto the undo stack (the oldest falls away beyond 50); the redo stack empties. */
     void pushUndoSnapshot();

@@ -132,8 +132,18 @@ bool PasquinSettings::saveSettingsIfNeeded()
     const auto text = settingsText();
     if (text == lastSettingsText)
         return false;
-    lastSettingsText = text;
-    plugin::writeWholeFile (settingsPath, toMultiLineJson (settingsToVar()));
-    return true;
+
+    constexpr juce::uint32 retryIntervalMs = 1000;
+    const bool changed = text != lastAttemptedText;
+    const auto now = juce::Time::getMillisecondCounter();
+    if (! changed && now - lastFailedWriteMs < retryIntervalMs)
+        return false;
+
+    lastAttemptedText = text;
+    if (plugin::writeWholeFile (settingsPath, toMultiLineJson (settingsToVar())).wasOk())
+        lastSettingsText = text;
+    else
+        lastFailedWriteMs = now;
+    return changed;
 }
 } // namespace qel::pasquin

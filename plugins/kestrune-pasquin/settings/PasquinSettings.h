@@ -47,17 +47,21 @@ public:
     /** Applies "Settings.json" at this path (when it is a readable object) and counts the result as saved. */
     void loadSettings (const juce::File& path);
 
-    /** Rewrites "Settings.json" when the settings changed since last loaded or written; true when they had. */
+    /** Rewrites "Settings.json" when the settings differ from what the file last received; true when they changed
+        since the previous call. A write that fails (a full disk, a folder that cannot be made) leaves them unsaved,
+        and they are tried again at most once a second until a write succeeds. */
     bool saveSettingsIfNeeded();
 
     /** The current settings count as saved: a restored project does not change what new instances start from. */
-    void markSaved() { lastSettingsText = settingsText(); }
+    void markSaved() { lastSettingsText = lastAttemptedText = settingsText(); }
 
 private:
     juce::AudioProcessorValueTreeState& parameters;
     const juce::File folder;
     const Edition& offer;
-    juce::File settingsPath; // empty until loadSettings: nothing is written before
-    juce::String lastSettingsText;
+    juce::File settingsPath;        // empty until loadSettings: nothing is written before
+    juce::String lastSettingsText;  // what the file holds
+    juce::String lastAttemptedText; // what was last tried, written or not
+    juce::uint32 lastFailedWriteMs = 0;
 };
 } // namespace qel::pasquin

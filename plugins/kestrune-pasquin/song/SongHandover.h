@@ -18,26 +18,26 @@ public:
     void publish (const Song& engineSong) noexcept
     {
         acquire();
-        pending = engineSong;
-        flag.exchange (1, std::memory_order_acq_rel);
-        lock.exchange (0, std::memory_order_release);
+        pendingSong = engineSong;
+        pendingFlag.exchange (1, std::memory_order_acq_rel);
+        pendingLock.exchange (0, std::memory_order_release);
     }
 
     /** Any thread: the waiting song is to be taken again (after a new prepare). */
-    void requestRetake() noexcept { flag.exchange (1, std::memory_order_acq_rel); }
+    void requestRetake() noexcept { pendingFlag.exchange (1, std::memory_order_acq_rel); }
 
     /** Audio thread: copies a waiting song into the destination when the lock is free at the first try. */
     bool tryTake (Song& destination) noexcept
     {
-        if (flag.load (std::memory_order_acquire) == 0)
+        if (pendingFlag.load (std::memory_order_acquire) == 0)
             return false;
         int expected = 0;
-        if (! lock.compare_exchange_strong (expected, 1, std::memory_order_acquire))
+        if (! pendingLock.compare_exchange_strong (expected, 1, std::memory_order_acquire))
             return false;
-        const bool waiting = flag.exchange (0, std::memory_order_acq_rel) != 0;
+        const bool waiting = pendingFlag.exchange (0, std::memory_order_acq_rel) != 0;
         if (waiting)
-            destination = pending;
-        lock.store (0, std::memory_order_release);
+            destination = pendingSong;
+        pendingLock.store (0, std::memory_order_release);
         return waiting;
     }
 
@@ -49,15 +49,15 @@ private:
         for (int attempt = 0;; ++attempt)
         {
             int expected = 0;
-            if (lock.compare_exchange_weak (expected, 1, std::memory_order_acquire))
+            if (pendingLock.compare_exchange_weak (expected, 1, std::memory_order_acquire))
                 return;
             if (attempt >= immediateRetries)
                 std::this_thread::yield();
         }
     }
 
-    std::atomic<std::int32_t> lock{0}; // 0 free, 1 held
-    std::atomic<std::uint8_t> flag{1}; // the default song waits for the first block
-    Song pending = defaultSong();
+    std::atomic<std::int32_t> pendingLock{0}; // 0 free, 1 held
+    std::atomic<std::uint8_t> pendingFlag{1}; // the default song waits for the first block
+    Song pendingSong = defaultSong();
 };
 } // namespace qel::pasquin

@@ -14,20 +14,6 @@ namespace
     constexpr int maxRestoredNameLength = 256;
     constexpr const char* presetExtension = ".xml";
 
-    juce::StringArray namesOf (const FactoryPresetTable& table)
-    {
-        juce::StringArray names;
-        const auto count = std::min (static_cast<std::size_t> (std::max (table.count, 0)), table.fileNames.size());
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            const auto fileName = juce::String::fromUTF8 (table.fileNames[i]);
-            names.add (fileName.fromLastOccurrenceOf ("/", false, false)
-                           .fromLastOccurrenceOf ("\\", false, false)
-                           .upToLastOccurrenceOf (".", false, false));
-        }
-        return names;
-    }
-
     const char* kindWord (PresetKind kind)
     {
         return kind == PresetKind::user ? "user" : "factory";
@@ -59,6 +45,20 @@ namespace
     }
 } // namespace
 
+juce::StringArray PresetStore::scanFactoryPresets (const FactoryPresetTable& table)
+{
+    juce::StringArray names;
+    const auto count = std::min (static_cast<std::size_t> (std::max (table.count, 0)), table.fileNames.size());
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const auto fileName = juce::String::fromUTF8 (table.fileNames[i]);
+        names.add (fileName.fromLastOccurrenceOf ("/", false, false)
+                       .fromLastOccurrenceOf ("\\", false, false)
+                       .upToLastOccurrenceOf (".", false, false));
+    }
+    return names;
+}
+
 PresetStore::PresetStore (juce::AudioProcessorValueTreeState& state, juce::String folderName, FactoryPresetTable table,
                           juce::File maker)
     : treeState (state)
@@ -66,7 +66,7 @@ PresetStore::PresetStore (juce::AudioProcessorValueTreeState& state, juce::Strin
     , productFolder (std::move (folderName))
     , applicationFolder (std::move (maker))
     , factoryTable (std::move (table))
-    , factoryNames (namesOf (factoryTable))
+    , factoryNames (scanFactoryPresets (factoryTable))
 {
     if (const auto folder = userFolder(); folder != juce::File())
         folder.createDirectory(); // a failure shows later, when saving

@@ -128,6 +128,10 @@ public:
     void rebuildMatchCache();
 
 private:
+    /** The factory preset names, in table order: each file name without folder and extension. The table does not
+        change, so the names are listed once, at construction. */
+    [[nodiscard]] static juce::StringArray scanFactoryPresets (const FactoryPresetTable& table);
+
     [[nodiscard]] std::unique_ptr<juce::XmlElement> readPreset (PresetKind kind, const juce::String& name) const;
     void select (PresetKind kind, const juce::String& name);
     [[nodiscard]] bool stampsCompared() const { return presetStamp && currentStamp; }

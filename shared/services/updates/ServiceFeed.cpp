@@ -108,7 +108,7 @@ juce::var ServiceFeed::updateSetAutomatic (const juce::var& value)
     return status (true, {});
 }
 
-juce::var ServiceFeed::updateAnnounced (const juce::var& version)
+juce::var ServiceFeed::markAnnounced (const juce::var& version)
 {
     const auto text = version.toString();
     if (isVersionString (text))
@@ -137,7 +137,7 @@ juce::WebBrowserComponent::Options ServiceFeed::bridge (juce::WebBrowserComponen
         .withNativeFunction ("updateSetAutomatic", [this] (Arguments args, Completion done)
                              { done (updateSetAutomatic (argument (args, 0))); })
         .withNativeFunction ("updateAnnounced",
-                             [this] (Arguments args, Completion done) { done (updateAnnounced (argument (args, 0))); })
+                             [this] (Arguments args, Completion done) { done (markAnnounced (argument (args, 0))); })
         .withInitialisationData ("serviceStatus", status (true, {}));
 }
 

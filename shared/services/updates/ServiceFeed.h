@@ -36,11 +36,12 @@ public:
     [[nodiscard]] juce::var status (bool ok, const juce::String& message) const;
     [[nodiscard]] juce::String productPagePath() const;
 
-    // The natives, each answering with its result; a missing argument reads as an empty value.
+    // The natives' work, in the order above, each answering with its result; a missing argument reads as an empty
+    // value. markAnnounced answers "updateAnnounced".
     juce::var serviceOpen (const juce::var& key);
     juce::var updateCheck();
     juce::var updateSetAutomatic (const juce::var& value);
-    juce::var updateAnnounced (const juce::var& version);
+    juce::var markAnnounced (const juce::var& version);
 
     UpdateChecker& updateChecker() noexcept { return *checker; }
 

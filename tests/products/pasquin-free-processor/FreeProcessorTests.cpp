@@ -58,7 +58,7 @@ TEST (PasquinFree, PlaysPatternOneWhateverThePatternAndChainParametersSay)
     rig.set ("chainEnd", 8.0f);
     rig.run (quarterNote);
     EXPECT_FALSE (noteOns (rig.played).empty()) << "pattern 5 is empty; pattern 1 plays";
-    EXPECT_EQ (rig.processor().published().pattern.load(), 0);
+    EXPECT_EQ (rig.processor().published().publishedPattern.load(), 0);
     EXPECT_EQ (rig.processor().clipBars(), 1);
 }
 
@@ -67,11 +67,11 @@ TEST (PasquinFree, IgnoresKeySwitchesButTransposesByHeldKeys)
     ProcessorRig rig;
     rig.block (ProcessorRig::blockSize, {at (juce::MidiMessage::noteOn (1, 26, 0.8f), 0)});
     rig.processor().tick();
-    EXPECT_EQ (rig.processor().published().pattern.load(), 0);
+    EXPECT_EQ (rig.processor().published().publishedPattern.load(), 0);
     EXPECT_EQ (rig.value ("pattern"), 0.0f);
 
     rig.block (ProcessorRig::blockSize, {at (juce::MidiMessage::noteOn (1, 48, 0.8f), 0)});
-    EXPECT_EQ (rig.processor().published().transpose.load(), -12); // 48 against the root key 60
+    EXPECT_EQ (rig.processor().published().publishedTranspose.load(), -12); // 48 against the root key 60
 }
 
 TEST (PasquinFree, NeverMutatesOrRecalls)
@@ -85,12 +85,12 @@ TEST (PasquinFree, NeverMutatesOrRecalls)
     p.tick();
     EXPECT_TRUE (document.undoStack.empty());
 
-    p.actions().run ("dice", -1);
+    p.actions().runPasquinAction ("dice", -1);
     const auto text = document.text();
     const auto undo = document.undoStack.size();
     const auto entries = p.actions().history().entries().size();
-    EXPECT_TRUE (p.actions().run ("mutate", -1).isVoid());
-    EXPECT_TRUE (p.actions().run ("recall", p.actions().history().entries().front().id).isVoid());
+    EXPECT_TRUE (p.actions().runPasquinAction ("mutate", -1).isVoid());
+    EXPECT_TRUE (p.actions().runPasquinAction ("recall", p.actions().history().entries().front().id).isVoid());
     EXPECT_EQ (document.text(), text);
     EXPECT_EQ (document.undoStack.size(), undo);
     EXPECT_EQ (p.actions().history().entries().size(), entries);
@@ -110,7 +110,7 @@ TEST (PasquinFree, DicesPatternOneInAcidOrArpOnly)
     {
         rig.set ("style", style);
         const auto before = p.songDocument().song.patterns[5];
-        p.actions().run ("dice", -1);
+        p.actions().runPasquinAction ("dice", -1);
         const auto& newest = p.actions().history().entries().back();
         EXPECT_EQ (newest.label, label) << style;
         EXPECT_EQ (newest.slot, 0);

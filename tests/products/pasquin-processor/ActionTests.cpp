@@ -31,12 +31,12 @@ TEST (PasquinActions, DiceRecordsTheStartingPatternOnceAndLabelsByStyleOrLane)
     auto& actions = rig.processor().actions();
     const auto before = rig.processor().songDocument().text();
 
-    auto answer = actions.run ("dice", -1);
+    auto answer = actions.runPasquinAction ("dice", -1);
     EXPECT_NE (answer.getProperty ("song", {}).toString(), before);
     EXPECT_EQ (labels (answer), juce::StringArray ({"Before", "Acid"}));
     EXPECT_EQ (count (answer, "undo"), 1);
 
-    answer = actions.run ("dice", -1); // the newest entry already holds the pattern it starts from
+    answer = actions.runPasquinAction ("dice", -1); // the newest entry already holds the pattern it starts from
     EXPECT_EQ (labels (answer), juce::StringArray ({"Before", "Acid", "Acid"}));
 
     rig.set ("style", 3.0f);
@@ -46,7 +46,7 @@ TEST (PasquinActions, DiceRecordsTheStartingPatternOnceAndLabelsByStyleOrLane)
         const char* label;
     };
     for (const auto& [argument, label] : {Case{0, "Notes dice"}, Case{3, "Chance dice"}, Case{8, "Bass"}})
-        EXPECT_EQ (labels (actions.run ("dice", argument)).strings.getLast(), label) << argument;
+        EXPECT_EQ (labels (actions.runPasquinAction ("dice", argument)).strings.getLast(), label) << argument;
 }
 
 TEST (PasquinActions, DiceOfOneLaneTouchesThatLaneAloneEvenWhenHidden)
@@ -56,7 +56,7 @@ TEST (PasquinActions, DiceOfOneLaneTouchesThatLaneAloneEvenWhenHidden)
     document.song.shown[cc1Lane] = false;
     const auto before = currentPattern (rig);
 
-    rig.processor().actions().run ("dice", cc1Lane);
+    rig.processor().actions().runPasquinAction ("dice", cc1Lane);
     const auto& after = currentPattern (rig);
     EXPECT_NE (after.cc1, before.cc1);
     EXPECT_EQ (after.on, before.on);
@@ -69,7 +69,7 @@ TEST (PasquinActions, LockedLanesAndStepsSurviveDiceAndMutation)
 {
     ProcessorRig rig;
     auto& actions = rig.processor().actions();
-    actions.run ("dice", -1); // a line with notes to mutate
+    actions.runPasquinAction ("dice", -1); // a line with notes to mutate
     auto& pattern = currentPattern (rig);
     pattern.laneLocked[velocityLane] = true;
     for (const int s : {0, 1, 2, 3, 9})
@@ -78,7 +78,7 @@ TEST (PasquinActions, LockedLanesAndStepsSurviveDiceAndMutation)
 
     for (int round = 0; round < 6; ++round)
     {
-        actions.run (round % 2 == 0 ? "dice" : "mutate", -1);
+        actions.runPasquinAction (round % 2 == 0 ? "dice" : "mutate", -1);
         const auto& now = currentPattern (rig);
         EXPECT_EQ (now.velocity, locked.velocity) << round;
         for (const int s : {0, 1, 2, 3, 9})
@@ -87,7 +87,7 @@ TEST (PasquinActions, LockedLanesAndStepsSurviveDiceAndMutation)
             EXPECT_EQ (now.degree[static_cast<std::size_t> (s)], locked.degree[static_cast<std::size_t> (s)]) << round;
         }
     }
-    actions.run ("dice", velocityLane); // a locked lane is left alone when it is diced alone, too
+    actions.runPasquinAction ("dice", velocityLane); // a locked lane is left alone when it is diced alone, too
     EXPECT_EQ (currentPattern (rig).velocity, locked.velocity);
 }
 
@@ -95,20 +95,20 @@ TEST (PasquinActions, MutationFlashesItsStepsAndRecordsOnlyWhenThePageAsked)
 {
     ProcessorRig rig;
     auto& actions = rig.processor().actions();
-    actions.run ("dice", -1);
+    actions.runPasquinAction ("dice", -1);
 
-    auto answer = actions.run ("mutate", -1);
+    auto answer = actions.runPasquinAction ("mutate", -1);
     EXPECT_FALSE (answer.getProperty ("flash", {}).getArray()->isEmpty());
     EXPECT_EQ (labels (answer).strings.getLast(), "Mutate");
     EXPECT_EQ (count (answer, "undo"), 2);
 
     const auto entries = labels (answer).size();
-    answer = actions.run ("mutate", 1); // automatic
+    answer = actions.runPasquinAction ("mutate", 1); // automatic
     EXPECT_EQ (labels (answer).size(), entries);
     EXPECT_EQ (count (answer, "undo"), 3);
 
-    EXPECT_TRUE (actions.run ("history", -1).getProperty ("flash", {}).getArray()->isEmpty());
-    EXPECT_TRUE (actions.run ("Dice", -1).isVoid()) << "verbs are compared exactly";
+    EXPECT_TRUE (actions.runPasquinAction ("history", -1).getProperty ("flash", {}).getArray()->isEmpty());
+    EXPECT_TRUE (actions.runPasquinAction ("Dice", -1).isVoid()) << "verbs are compared exactly";
 }
 
 TEST (PasquinActions, UndoAndRedoMoveWholeSongsBetweenTheStacks)
@@ -117,21 +117,21 @@ TEST (PasquinActions, UndoAndRedoMoveWholeSongsBetweenTheStacks)
     auto& actions = rig.processor().actions();
     auto& document = rig.processor().songDocument();
 
-    auto answer = actions.run ("undo", -1);
+    auto answer = actions.runPasquinAction ("undo", -1);
     EXPECT_EQ (count (answer, "undo"), 0);
     EXPECT_EQ (answer.getProperty ("song", {}).toString(), document.text());
 
     const auto original = document.text();
-    actions.run ("dice", -1);
+    actions.runPasquinAction ("dice", -1);
     const auto diced = document.text();
-    answer = actions.run ("undo", -1);
+    answer = actions.runPasquinAction ("undo", -1);
     EXPECT_EQ (document.text(), original);
     EXPECT_EQ (count (answer, "redo"), 1);
-    actions.run ("redo", -1);
+    actions.runPasquinAction ("redo", -1);
     EXPECT_EQ (document.text(), diced);
 
-    actions.run ("undo", -1);
-    answer = actions.run ("dice", -1);
+    actions.runPasquinAction ("undo", -1);
+    answer = actions.runPasquinAction ("dice", -1);
     EXPECT_EQ (count (answer, "redo"), 0) << "a new edit empties the redo stack";
 
     for (int i = 0; i < 60; ++i)
@@ -145,19 +145,19 @@ TEST (PasquinActions, RecallPutsAnEntryIntoTheCurrentSlot)
     auto& actions = rig.processor().actions();
     auto& song = rig.processor().songDocument().song;
     const auto startingPattern = song.patterns[0];
-    actions.run ("dice", -1); // "Before" (id 1) holds the starting pattern of slot 0
+    actions.runPasquinAction ("dice", -1); // "Before" (id 1) holds the starting pattern of slot 0
 
     rig.set ("pattern", 4.0f);
     const auto slotFourBefore = song.patterns[4];
-    auto answer = actions.run ("recall", 1);
+    auto answer = actions.runPasquinAction ("recall", 1);
     EXPECT_TRUE (patternsMatch (song.patterns[4], startingPattern));
     EXPECT_EQ (labels (answer).size(), 2) << "a recall adds no entry";
 
-    actions.run ("undo", -1);
+    actions.runPasquinAction ("undo", -1);
     EXPECT_TRUE (patternsMatch (song.patterns[4], slotFourBefore));
 
     const auto text = rig.processor().songDocument().text();
-    actions.run ("recall", 999);
+    actions.runPasquinAction ("recall", 999);
     EXPECT_EQ (rig.processor().songDocument().text(), text);
 }
 
@@ -167,7 +167,7 @@ TEST (PasquinActions, TheHistoryKeepsItsNewest32EntriesWithTheirIds)
     auto& actions = rig.processor().actions();
     juce::var answer;
     for (int i = 0; i < 33; ++i)
-        answer = actions.run ("dice", notesLane);
+        answer = actions.runPasquinAction ("dice", notesLane);
     // A first dice adds "Before" and its result; every later one only its result: 34 entries made.
     const auto* history = answer.getProperty ("history", {}).getArray();
     ASSERT_EQ (history->size(), 32);

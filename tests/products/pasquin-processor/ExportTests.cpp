@@ -100,7 +100,7 @@ TEST (PasquinExport, HoldsWhatPlaybackSends)
     ProcessorRig rig;
     auto& p = rig.processor();
     PasquinNatives natives (p);
-    p.actions().run ("dice", -1);
+    p.actions().runPasquinAction ("dice", -1);
     auto song = p.songDocument().song;
     song.shown[ratchetLane] = true;
     auto& pattern = song.patterns[0];

@@ -58,6 +58,29 @@ TEST (PasquinWritesToAFullFolder, FailAndLeaveTheEarlierFileAsItWas)
     kestrune::test::expectWritesToAFullDiskFail (writers());
 }
 
+// Settings changed while the disk is full stay unsaved, and reach the file once there is room again.
+TEST (PasquinSettingsOnAFullDisk, AreWrittenOnceThereIsRoom)
+{
+    const juce::ScopedJuceInitialiser_GUI messageThread;
+    const kestrune::test::FullFolder full;
+    if (! full.mounted())
+        GTEST_SKIP() << "mounting a small file system needs root on Linux";
+
+    Settings s (full.path());
+    s.settings.loadSettings (s.settings.settingsFile());
+    full.fill();
+    auto* channel = s.parameters.getParameter ("channel");
+    channel->setValueNotifyingHost (channel->convertTo0to1 (9.0f));
+    EXPECT_TRUE (s.settings.saveSettingsIfNeeded()) << "the change is news to the host, written or not";
+    ASSERT_FALSE (s.settings.settingsFile().existsAsFile());
+
+    ASSERT_TRUE (full.path().getChildFile ("filler").deleteFile());
+    juce::Thread::sleep (1100);
+    EXPECT_FALSE (s.settings.saveSettingsIfNeeded()) << "the host heard of this change already";
+    const auto written = juce::JSON::parse (s.settings.settingsFile().loadFileAsString());
+    EXPECT_EQ (static_cast<int> (written.getProperty ("channel", 0)), 9);
+}
+
 TEST (PasquinWritesToAFolderThatCannotBeMade, Fail)
 {
     kestrune::test::expectWritesToAnUnreachableFolderFail (writers());

@@ -11,8 +11,8 @@ TEST (PasquinNatives, SetTakesAReadableSongAndRefusesAnyOtherWithoutTouchingTheS
     auto& p = rig.processor();
     PasquinNatives natives (p);
     auto& document = p.songDocument();
-    p.actions().run ("dice", -1);
-    p.actions().run ("undo", -1); // one text on each stack
+    p.actions().runPasquinAction ("dice", -1);
+    p.actions().runPasquinAction ("undo", -1); // one text on each stack
     ASSERT_EQ (document.undoStack.size(), 0u);
     ASSERT_EQ (document.redoStack.size(), 1u);
     const auto before = document.text();
@@ -54,7 +54,7 @@ TEST (PasquinNatives, SendsTheSongOnlyAfterThePageAskedAndOnlyOnceItCouldReceive
     EXPECT_TRUE (natives.songEvent (true).isVoid()) << "an action's answer carries the song";
 
     // A song changed elsewhere (here an automatic mutation) while the page is hidden waits until it shows.
-    p.actions().run ("mutate", 1);
+    p.actions().runPasquinAction ("mutate", 1);
     EXPECT_TRUE (natives.songEvent (false).isVoid());
     const auto sent = natives.songEvent (true);
     ASSERT_FALSE (sent.isVoid());

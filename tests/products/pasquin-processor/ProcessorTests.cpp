@@ -65,7 +65,7 @@ TEST (PasquinProcessor, RunsFreeAt120BpmAndRestartsWhenRunComesBack)
     EXPECT_NEAR (ons[1].sample, quarterNote, 1); // the position in quarter notes, rounded to a sample
     EXPECT_EQ (ons[0].data1, 36);
     EXPECT_EQ (ons[0].data2, 95); // velocity 0.75
-    EXPECT_FALSE (rig.processor().published().host.load());
+    EXPECT_FALSE (rig.processor().published().publishedHost.load());
 
     rig.run (1);
     rig.set ("run", 0.0f);
@@ -96,8 +96,8 @@ TEST (PasquinProcessor, TakesTheHostTempoWithinItsLimitsAndIgnoresNonFiniteFigur
         juce::AudioBuffer<float> audio (2, 64);
         juce::MidiBuffer midi;
         rig.processor().processBlock (audio, midi);
-        EXPECT_EQ (rig.processor().published().bpm.load(), c.usedBpm) << c.bpm << " " << c.ppq;
-        EXPECT_EQ (rig.processor().published().host.load(), c.fromHost) << c.bpm << " " << c.ppq;
+        EXPECT_EQ (rig.processor().published().publishedBpm.load(), c.usedBpm) << c.bpm << " " << c.ppq;
+        EXPECT_EQ (rig.processor().published().publishedHost.load(), c.fromHost) << c.bpm << " " << c.ppq;
     }
 }
 
@@ -181,13 +181,13 @@ TEST (PasquinProcessor, BypassForgetsHeldKeysSoAGateClosesBehindIt)
     rig.block (ProcessorRig::blockSize, {at (juce::MidiMessage::noteOn (1, 60, 0.8f), 0)});
     rig.run (quarterNote);
     EXPECT_FALSE (noteOns (rig.played).empty());
-    EXPECT_EQ (rig.processor().published().held.load(), 1);
+    EXPECT_EQ (rig.processor().published().publishedHeld.load(), 1);
 
     rig.bypassedBlock(); // the key is released meanwhile, and the release never arrives
     rig.played.clear();
     rig.run (2 * quarterNote);
     EXPECT_TRUE (noteOns (rig.played).empty());
-    EXPECT_EQ (rig.processor().published().held.load(), 0);
+    EXPECT_EQ (rig.processor().published().publishedHeld.load(), 0);
 }
 
 TEST (PasquinProcessor, KeySwitchesQueueAPatternThatTheParameterFollowsAndCancels)
@@ -195,16 +195,16 @@ TEST (PasquinProcessor, KeySwitchesQueueAPatternThatTheParameterFollowsAndCancel
     ProcessorRig rig;
     rig.block();
     rig.block (ProcessorRig::blockSize, {at (juce::MidiMessage::noteOn (1, 26, 0.8f), 240)});
-    EXPECT_EQ (rig.processor().published().pattern.load(), 2);
+    EXPECT_EQ (rig.processor().published().publishedPattern.load(), 2);
 
     rig.processor().tick();
     EXPECT_EQ (rig.value ("pattern"), 2.0f);
     rig.block();
-    EXPECT_EQ (rig.processor().published().pattern.load(), 2);
+    EXPECT_EQ (rig.processor().published().publishedPattern.load(), 2);
 
     rig.set ("pattern", 5.0f);
     rig.block();
-    EXPECT_EQ (rig.processor().published().pattern.load(), 5);
+    EXPECT_EQ (rig.processor().published().publishedPattern.load(), 5);
 }
 
 TEST (PasquinProcessor, AKeyPlayedJustAfterAStepStillTransposesIt)
@@ -263,7 +263,7 @@ TEST (PasquinProcessor, RestoresSongProfileAndPaletteFromItsState)
     {
         ProcessorRig rig;
         auto& p = rig.processor();
-        p.actions().run ("dice", -1);
+        p.actions().runPasquinAction ("dice", -1);
         p.settings().setSynthProfile (R"({"name": "Mono", "targets": [[74, "Cutoff"]]})");
         p.settings().setLanePalette (7);
         songText = p.songDocument().text();
@@ -281,7 +281,7 @@ TEST (PasquinProcessor, RestoresSongProfileAndPaletteFromItsState)
     // A damaged chunk changes nothing.
     auto damaged = state;
     static_cast<char*> (damaged.getData())[10] ^= 0x55;
-    p.actions().run ("dice", -1);
+    p.actions().runPasquinAction ("dice", -1);
     const auto diced = p.songDocument().text();
     p.setStateInformation (damaged.getData(), 12);
     EXPECT_EQ (p.songDocument().text(), diced);

@@ -67,7 +67,7 @@ TEST_F (ServiceFeedTest, AnnouncingANewerVersionOnceTurnsAnnounceOffButKeepsItAv
     EXPECT_TRUE (static_cast<bool> (before["announce"]));
     EXPECT_EQ (before["latest"].toString(), "0.14.0");
 
-    const auto after = updates (f->updateAnnounced ("0.14.0"));
+    const auto after = updates (f->markAnnounced ("0.14.0"));
     EXPECT_FALSE (static_cast<bool> (after["announce"]));
     EXPECT_TRUE (static_cast<bool> (after["available"]));
     EXPECT_EQ (juce::JSON::parse (file().loadFileAsString())["announced"].toString(), "0.14.0");
@@ -76,7 +76,7 @@ TEST_F (ServiceFeedTest, AnnouncingANewerVersionOnceTurnsAnnounceOffButKeepsItAv
     ASSERT_TRUE (file().deleteFile());
     for (const juce::var& ignored : {juce::var ("0.12.0"), juce::var ("0.14.0"), juce::var (" 0.15.0"), juce::var()})
     {
-        const auto answer = f->updateAnnounced (ignored);
+        const auto answer = f->markAnnounced (ignored);
         EXPECT_EQ (juce::JSON::toString (answer), juce::JSON::toString (f->status (true, {})));
         EXPECT_EQ (c->state().announced, "0.14.0");
     }
