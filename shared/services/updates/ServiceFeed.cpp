@@ -27,7 +27,7 @@ ServiceFeed::ServiceFeed (juce::String productSlug)
 ServiceFeed::ServiceFeed (juce::String productSlug, std::shared_ptr<UpdateChecker> sharedChecker, LinkOpener opener)
     : product (std::move (productSlug))
     , checker (std::move (sharedChecker))
-    , openLink (std::move (opener))
+    , linkOpener (std::move (opener))
 {
     checker->broadcaster().addChangeListener (this);
     checker->refreshAnnounced();
@@ -76,7 +76,7 @@ juce::String ServiceFeed::productPagePath() const
     return "/";
 }
 
-juce::var ServiceFeed::serviceOpen (const juce::var& key)
+juce::var ServiceFeed::openLink (const juce::var& key)
 {
     const auto name = key.toString();
     const auto& site = checker->siteAddress();
@@ -88,8 +88,8 @@ juce::var ServiceFeed::serviceOpen (const juce::var& key)
     else if (name == "changelog")
         address = site + "/changelog?product=" + product;
 
-    if (address.isNotEmpty() && openLink)
-        openLink (juce::URL (address));
+    if (address.isNotEmpty() && linkOpener)
+        linkOpener (juce::URL (address));
     return true;
 }
 
@@ -99,7 +99,7 @@ juce::var ServiceFeed::updateCheck()
     return status (true, {});
 }
 
-juce::var ServiceFeed::updateSetAutomatic (const juce::var& value)
+juce::var ServiceFeed::setAutomatic (const juce::var& value)
 {
     checker->state().automatic = static_cast<bool> (value);
     checker->save();
@@ -132,10 +132,10 @@ juce::WebBrowserComponent::Options ServiceFeed::bridge (juce::WebBrowserComponen
 
     return std::move (options)
         .withNativeFunction ("serviceOpen",
-                             [this] (Arguments args, Completion done) { done (serviceOpen (argument (args, 0))); })
+                             [this] (Arguments args, Completion done) { done (openLink (argument (args, 0))); })
         .withNativeFunction ("updateCheck", [this] (Arguments, Completion done) { done (updateCheck()); })
         .withNativeFunction ("updateSetAutomatic", [this] (Arguments args, Completion done)
-                             { done (updateSetAutomatic (argument (args, 0))); })
+                             { done (setAutomatic (argument (args, 0))); })
         .withNativeFunction ("updateAnnounced",
                              [this] (Arguments args, Completion done) { done (markAnnounced (argument (args, 0))); })
         .withInitialisationData ("serviceStatus", status (true, {}));

@@ -37,10 +37,10 @@ public:
     [[nodiscard]] juce::String productPagePath() const;
 
     // The natives' work, in the order above, each answering with its result; a missing argument reads as an empty
-    // value. markAnnounced answers "updateAnnounced".
-    juce::var serviceOpen (const juce::var& key);
+    // value. openLink answers "serviceOpen", setAutomatic "updateSetAutomatic" and markAnnounced "updateAnnounced".
+    juce::var openLink (const juce::var& key);
     juce::var updateCheck();
-    juce::var updateSetAutomatic (const juce::var& value);
+    juce::var setAutomatic (const juce::var& value);
     juce::var markAnnounced (const juce::var& version);
 
     UpdateChecker& updateChecker() noexcept { return *checker; }
@@ -50,7 +50,7 @@ private:
 
     const juce::String product;
     const std::shared_ptr<UpdateChecker> checker;
-    const LinkOpener openLink;
+    const LinkOpener linkOpener;
     juce::WebBrowserComponent* browser = nullptr;
 };
 } // namespace qel::plugin::webface

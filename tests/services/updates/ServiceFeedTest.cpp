@@ -115,10 +115,10 @@ TEST_F (ServiceFeedTest, SwitchingAutomaticChecksOnChecksWhenTheLastCheckIsOld)
     auto c = checker (server.address());
     c->state().lastCheck = juce::Time (fixedNowMs - 2 * dayMs);
     auto f = feed (c);
-    EXPECT_FALSE (static_cast<bool> (f->updateSetAutomatic (false)["updates"]["checking"]));
+    EXPECT_FALSE (static_cast<bool> (f->setAutomatic (false)["updates"]["checking"]));
     EXPECT_FALSE (static_cast<bool> (juce::JSON::parse (file().loadFileAsString())["automatic"]));
 
-    const auto answer = f->updateSetAutomatic (true);
+    const auto answer = f->setAutomatic (true);
     EXPECT_TRUE (static_cast<bool> (answer["updates"]["automatic"]));
     EXPECT_TRUE (static_cast<bool> (answer["updates"]["checking"]));
     ASSERT_TRUE (pumpUntil ([&] { return ! c->state().checking; }));
@@ -147,7 +147,7 @@ TEST_F (ServiceFeedTest, OpensTheSiteLinksAndIgnoresUnknownKeys)
     {
         opened.clear();
         auto f = feed (checker(), c.product);
-        EXPECT_TRUE (static_cast<bool> (f->serviceOpen (juce::String (c.key))));
+        EXPECT_TRUE (static_cast<bool> (f->openLink (juce::String (c.key))));
         EXPECT_EQ (opened.joinIntoString ("|"), c.address) << c.product << " " << c.key;
     }
 }
