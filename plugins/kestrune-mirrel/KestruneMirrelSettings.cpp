@@ -84,7 +84,7 @@ void KestruneMirrelProcessor::updateTransport (BlockTiming& timing) noexcept
     grains.synced = timing.synced();
     grains.playing = timing.playing;
     grains.grainsPerBeat =
-        1.0 / std::max (double (divisionBeats (rateRange, read (values.density))), shortestDivisionBeats);
+        1.0 / std::max (double (rateRange.divisionBeats (read (values.density))), shortestDivisionBeats);
     grains.beatsPerSample = beatsPerSample;
     grains.tempoValid = true;
     grains.barStart = timing.barStart;
@@ -235,8 +235,8 @@ void KestruneMirrelProcessor::updateGrainTargets (BlockTiming& timing, SubBlock&
     engine.sizeMs = std::clamp (sizeRange.range.convertFrom0to1 (clampUnit (modulated (Routed::size))), 30.0f, 1000.0f);
     const float density = modulated (Routed::density);
     engine.rate = std::clamp (rateRange.valueFromNormalised (density, true, timing.tempo), 1.0f, 200.0f);
-    timing.grains.grainsPerBeat = 1.0 / std::max (double (divisionBeats (rateRange, density)), shortestDivisionBeats);
-    timing.grains.offsetBeats = divisionBeats (offsetRange, modulated (Routed::offset));
+    timing.grains.grainsPerBeat = 1.0 / std::max (double (rateRange.divisionBeats (density)), shortestDivisionBeats);
+    timing.grains.offsetBeats = offsetRange.divisionBeats (modulated (Routed::offset));
     engine.onsetWindow = 0.2f;
 
     // Short windows get a punch: full at 0, none from 25 % on.

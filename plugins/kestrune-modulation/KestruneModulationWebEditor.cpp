@@ -63,7 +63,7 @@ KestruneModulationWebEditor::Options KestruneModulationWebEditor::addNatives (Op
 {
     options = std::move (options).withNativeFunction (
         "getPitchWaves", [] (const juce::Array<juce::var>&, juce::WebBrowserComponent::NativeFunctionCompletion done)
-        { done (qel::plugin::webface::pitchWaveCatalogue()); });
+        { done (qel::plugin::webface::getPitchWaves()); });
     return withKnobTexts (std::move (options));
 }
 

@@ -39,11 +39,6 @@ fx::SyncedTimeRange grainOffsetRange()
     return {juce::NormalisableRange<float> (0.0f, 1.0f), true, grainOffsetDivisions};
 }
 
-float divisionBeats (const fx::SyncedTimeRange& range, float position) noexcept
-{
-    return range.divisions[size_t (range.steppedIndex (position))].beats;
-}
-
 float offsetForRate (float densityPosition) noexcept
 {
     const int rateRow = grainRateRange().steppedIndex (densityPosition);

@@ -59,9 +59,6 @@ inline constexpr std::array<StretchLength, 6> stretchLengths{{
 /** Linear 0..1; a time over the grain offset divisions. */
 [[nodiscard]] fx::SyncedTimeRange grainOffsetRange();
 
-/** The length in beats of the row that a position selects. */
-[[nodiscard]] float divisionBeats (const fx::SyncedTimeRange& range, float position) noexcept;
-
 /** The "offset" position whose row shows the division that a "density" position selects. */
 [[nodiscard]] float offsetForRate (float densityPosition) noexcept;
 

@@ -47,7 +47,7 @@ TalvikPageFeed::Options TalvikPageFeed::addNatives (Options options)
     using Completion = juce::WebBrowserComponent::NativeFunctionCompletion;
     return std::move (options)
         .withNativeFunction ("getPitchWaves", [] (const juce::Array<juce::var>&, Completion done)
-                             { done (plugin::webface::pitchWaveCatalogue()); })
+                             { done (plugin::webface::getPitchWaves()); })
         .withNativeFunction ("getDelayTimesMs",
                              [this] (const juce::Array<juce::var>&, Completion done)
                              {

@@ -38,7 +38,7 @@ float SyncedTimeRange::valueFromNormalised (float position, bool synced, double 
 
     constexpr float shortestPeriodSeconds = 0.0001f;
     const float secondsPerBeat = float (60.0 / usableTempo (bpm));
-    const float seconds = secondsPerBeat * divisions[size_t (steppedIndex (position))].beats;
+    const float seconds = secondsPerBeat * divisionBeats (position);
     return isTime ? seconds * 1000.0f : 1.0f / std::max (seconds, shortestPeriodSeconds);
 }
 

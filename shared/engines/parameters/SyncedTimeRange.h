@@ -19,6 +19,12 @@ struct SyncedTimeRange
     /** The division row of a position; a position that is not a number selects row 0. */
     [[nodiscard]] int steppedIndex (float position) const noexcept;
 
+    /** The length in beats of the row that a position selects. */
+    [[nodiscard]] float divisionBeats (float position) const noexcept
+    {
+        return divisions[size_t (steppedIndex (position))].beats;
+    }
+
     /** Free: the range's value. Synced: the row's length at the tempo, in milliseconds for a time and per second for
         a rate. A tempo below 1 BPM, or not finite, counts as 1 BPM. */
     [[nodiscard]] float valueFromNormalised (float position, bool synced, double bpm) const noexcept;

@@ -4,7 +4,7 @@
 
 namespace qel::plugin::webface
 {
-juce::var pitchWaveCatalogue()
+juce::var getPitchWaves()
 {
     namespace waves = fx::modulation;
 

@@ -50,7 +50,7 @@ TEST (FaceSizingLimits, AProductsOwnScaleLimitsBoundTheConstrainerAndTheRestored
 
 TEST (PitchWaveCatalogue, ListsEveryWaveWithItsCategoryStepsAndPointsWithinTheShiftRange)
 {
-    const auto catalogue = pitchWaveCatalogue();
+    const auto catalogue = getPitchWaves();
     EXPECT_EQ (juce::JSON::toString (catalogue["categories"], true), R"(["Basic", "Glide", "Random", "Experimental"])");
 
     const auto* waves = catalogue["waves"].getArray();
