@@ -1,6 +1,11 @@
 #include "KestruneMirrelProcessor.h"
 #include "benchmarks/plugins/ProductBench.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
 namespace
 {
 using namespace kestrune::bench;
@@ -21,10 +26,57 @@ void heavy (ProductRig& rig)
     rig.set ("revon", 1.0f);
 }
 
+/** Freeze switched on and off again and again on "Init": 1.5 s frozen, 0.5 s live, ten captures in twenty seconds.
+    Each capture copies the ring into the loop and hands a copy of the loop to the state, once at the capture and
+    once more when the loop's ring is complete. The counter "block_share" is the 99.9th-percentile block's wall time
+    as a share of the block's duration: with some twenty heavy blocks among 7500, it is set by the captures. */
+void runFreezeCaptures (benchmark::State& state, ProductRig& rig)
+{
+    constexpr int blocksPerSecond = static_cast<int> (sampleRate) / blockSize;
+    constexpr int numBlocks = 20 * blocksPerSecond;
+    constexpr int cycle = 2 * blocksPerSecond, frozenFor = 3 * blocksPerSecond / 2;
+    constexpr double blockSeconds = blockSize / sampleRate;
+
+    rig.prepare();
+    std::vector<double> seconds (numBlocks);
+    double worstShare = 0.0;
+    for (auto _ : state)
+    {
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            const int inCycle = b % cycle;
+            if (inCycle == 0 || inCycle == frozenFor)
+                rig.set ("freeze", inCycle == 0 ? 1.0f : 0.0f);
+            const auto start = std::chrono::steady_clock::now();
+            rig.block();
+            seconds[static_cast<std::size_t> (b)] =
+                std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        }
+        auto sorted = seconds;
+        const auto at = sorted.begin() + static_cast<std::ptrdiff_t> (std::ceil (0.999 * numBlocks)) - 1;
+        std::nth_element (sorted.begin(), at, sorted.end());
+        worstShare = std::max (worstShare, *at / blockSeconds);
+    }
+    state.counters["block_share"] = worstShare;
+    state.SetItemsProcessed (state.iterations() * numBlocks * blockSize);
+}
+
+std::unique_ptr<juce::AudioProcessor> makeMirrel()
+{
+    return std::make_unique<qel::mirrel::KestruneMirrelProcessor> (juce::File{});
+}
+
 [[maybe_unused]] const bool registered = []
 {
-    registerProduct ("Mirrel", [] { return std::make_unique<qel::mirrel::KestruneMirrelProcessor> (juce::File{}); },
-                     {onInit, {"Heavy", heavy}});
+    registerProduct ("Mirrel", makeMirrel, {onInit, {"Heavy", heavy}});
+    benchmark::RegisterBenchmark ("BM_FreezeCapture/Mirrel",
+                                  [] (benchmark::State& state)
+                                  {
+                                      ProductRig rig (makeMirrel);
+                                      runFreezeCaptures (state, rig);
+                                  })
+        ->Iterations (1)
+        ->Unit (benchmark::kMillisecond);
     return true;
 }();
 } // namespace

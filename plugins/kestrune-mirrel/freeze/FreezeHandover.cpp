@@ -4,15 +4,31 @@
 
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace qel::mirrel
 {
+namespace
+{
+    /** Room for at least capacity elements, every page of it written once: memory that is only reserved is mapped
+        at its first write, and the first capture on the audio thread would pay for that. What the vector holds
+        stays as it is. */
+    template <typename Vector>
+    void reserveWritten (Vector& v, size_t capacity)
+    {
+        const size_t size = v.size();
+        v.reserve (capacity);
+        v.resize (v.capacity());
+        v.resize (size);
+    }
+} // namespace
+
 void sizeFreezeSnapshot (FreezeLoop& snapshot, const GrainEngine& engine)
 {
-    snapshot.spawns.reserve (GrainEngine::spawnHistoryLength);
-    snapshot.buffer.reserve (static_cast<size_t> (engine.ringLength()));
-    snapshot.envelope.reserve (static_cast<size_t> (engine.blockCount()));
-    snapshot.classes.reserve (static_cast<size_t> (engine.blockCount()));
+    reserveWritten (snapshot.spawns, GrainEngine::spawnHistoryLength);
+    reserveWritten (snapshot.buffer, static_cast<size_t> (engine.ringLength()));
+    reserveWritten (snapshot.envelope, static_cast<size_t> (engine.blockCount()));
+    reserveWritten (snapshot.classes, static_cast<size_t> (engine.blockCount()));
 }
 
 bool FreezeHandover::tryLock() noexcept
@@ -59,6 +75,7 @@ void FreezeHandover::captureStep (const GrainEngine& engine, bool freezeOn, bool
                                   double beatsPerSample) noexcept
 {
     expectedBeat = synced ? beat : -1.0;
+    const std::int64_t previousStepAt = std::exchange (lastStepAt, engine.samplesProcessed());
     if (! freezeOn)
     {
         if (! restorePending.load() && tryLock())
@@ -75,7 +92,11 @@ void FreezeHandover::captureStep (const GrainEngine& engine, bool freezeOn, bool
 
     const bool looping = engine.freezeState() == FreezeState::looping;
     const bool newCapture = looping && engine.loopLength() >= 1 && engine.captureGeneration() != appliedGeneration;
-    const bool due = newCapture || (looping && engine.samplesStillToCopy() == 0 && ! applied);
+    // The block that captured has just copied the whole ring into the loop; its copy out waits for the next block,
+    // so that no one block carries both copies.
+    const bool capturedInThisBlock = newCapture && previousStepAt >= 0 && engine.captureSample() >= previousStepAt;
+    const bool due =
+        (newCapture && ! capturedInThisBlock) || (looping && engine.samplesStillToCopy() == 0 && ! applied);
     if (due && tryLock())
     {
         if (engine.captureFreezeLoop (snapshot))

@@ -44,5 +44,6 @@ public:
 
 private:
     std::atomic<std::int32_t> lockWord{0};
+    std::int64_t lastStepAt = -1; // the engine's sample count at the previous step, -1 before the first
 };
 } // namespace qel::mirrel

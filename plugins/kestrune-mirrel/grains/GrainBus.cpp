@@ -26,6 +26,10 @@ void GrainEngine::GrainBus::reset() noexcept
 fx::FloatLanes GrainEngine::GrainBus::process (fx::FloatLanes x, RunningLanes running) noexcept
 {
     const auto blocked = dc.process (x, dcCoefficient, running);
+    // Wholly bypassed, the ladder is not heard: it rests, its state kept. At the top of the range, where the bypass
+    // lies, its stages settle within a few samples, while the bypass only begins to let it in.
+    if (bypass >= 1.0f)
+        return blocked;
     const auto filtered = ladders.process (blocked, ladder, running);
     return filtered + (blocked - filtered) * fx::FloatLanes::broadcast (bypass);
 }

@@ -257,6 +257,16 @@ void GrainEngine::processChunk (float* left, float* right, float* send, int n, d
     const auto& timing = *transport;
     const double firstBeat = timing.beat;
 
+    // The chunk's sums start empty before its first sample: a voice taken over or stopped inside the chunk adds
+    // what it played up to there at once.
+    for (int b = 0; b < 2; ++b)
+    {
+        std::fill_n (chunk.left[static_cast<size_t> (b)].begin(), n, 0.0f);
+        std::fill_n (chunk.right[static_cast<size_t> (b)].begin(), n, 0.0f);
+        std::fill_n (chunk.send[static_cast<size_t> (b)].begin(), n, 0.0f);
+    }
+    std::fill_n (chunk.feedback.begin(), n, 0.0f);
+
     // Recording, detectors, spawn clock and loop replay, sample by sample; the voices only note where they start.
     chunk.capturedAt = -1;
     for (int i = 0; i < n; ++i)
@@ -337,21 +347,9 @@ void GrainEngine::processChunk (float* left, float* right, float* send, int n, d
     chunk.offset = n;
     sampleInCall += n;
 
-    // The voices, one at a time over the whole chunk.
+    // The voices over the whole chunk, bank by bank.
     for (int b = 0; b < 2; ++b)
-    {
-        std::fill_n (chunk.left[static_cast<size_t> (b)].begin(), n, 0.0f);
-        std::fill_n (chunk.right[static_cast<size_t> (b)].begin(), n, 0.0f);
-        std::fill_n (chunk.send[static_cast<size_t> (b)].begin(), n, 0.0f);
-    }
-    std::fill_n (chunk.feedback.begin(), n, 0.0f);
-    for (int b = 0; b < 2; ++b)
-        for (auto& v : banks[static_cast<size_t> (b)].voices)
-        {
-            if (v.active)
-                renderVoice (v, b, n);
-            v.renderFrom = 0;
-        }
+        renderBank (b, n);
 
     // Mixing, the bus filter and the feedback, sample by sample.
     const auto& liveLeft = chunk.left[0];

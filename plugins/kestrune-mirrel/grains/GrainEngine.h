@@ -124,6 +124,11 @@ public:
     [[nodiscard]] int loopPhase() const noexcept { return loop.phase; }
     [[nodiscard]] int captureGeneration() const noexcept { return loop.generation; }
     [[nodiscard]] int samplesStillToCopy() const noexcept { return loop.stillToCopy; }
+    /** The engine's sample count: samples processed since the last reset. */
+    [[nodiscard]] std::int64_t samplesProcessed() const noexcept { return sampleCounter; }
+    /** The sample count of the sample at which the current loop was captured (for a loop put in from a snapshot,
+        its length). */
+    [[nodiscard]] std::int64_t captureSample() const noexcept { return loop.base + loop.length; }
     [[nodiscard]] double sampleRate() const noexcept { return fs; }
     [[nodiscard]] int ringLength() const noexcept { return live.length(); }
     [[nodiscard]] int blockCount() const noexcept { return live.blocks(); }
@@ -240,9 +245,19 @@ private:
     [[nodiscard]] bool startsInsideSound (double start, double ratio) const noexcept;
     [[nodiscard]] float blockPeak (int position, int step, int from, int to) const noexcept;
     void renderVoice (GrainVoice& voice, int bank, int to) noexcept;
+    void renderBank (int bank, int n) noexcept;
+    void readVoiceGroup (int bank, const int* indices, int lanes, int n) noexcept;
     void readVoice (GrainVoice& voice, int bank, int count, float* out) const noexcept;
+    /** The ring a bank's voices read: while a loop spawn is replayed the live and frozen rings are swapped, so the
+        loop bank's ring is then the live one. */
+    [[nodiscard]] const std::vector<float>& voiceRing (int bank) const noexcept
+    {
+        return (bank == 1) != loop.replaying ? frozen.samples : live.samples;
+    }
     void colourVoice (GrainVoice& voice, int count, float* samples) const noexcept;
     static void windowVoice (GrainVoice& voice, int count, float* out) noexcept;
+    /** Adds a voice's samples, times its window (none where the samples are windowed already), into the chunk's
+        sums. */
     void mixVoice (const GrainVoice& voice, int bank, int from, int count, const float* samples,
                    const float* window) noexcept;
     GrainVoice& takeVoice() noexcept;
@@ -265,6 +280,10 @@ private:
     // the write head, so a chunk of 4 never reads what the feedback of the same chunk is still to complete.
     static constexpr int chunkLength = 64;
     static constexpr int feedbackChunkLength = 4;
+    /** A chunk's samples of four voices, a voice a lane. */
+    using LaneRows = std::array<std::array<float, fx::FloatLanes::size>, chunkLength>;
+    static void windowVoiceGroup (std::array<GrainVoice, VoiceBank::size>& voices, const int* indices, int lanes, int n,
+                                  LaneRows& samples) noexcept;
     struct Chunk
     {
         std::array<float, chunkLength> input{};
@@ -277,6 +296,8 @@ private:
         int capturedAt = -1;
     };
     Chunk chunk;
+    // The read, coloured and windowed samples of the voices that play a whole chunk, rendered four voices at a time.
+    std::array<std::array<float, chunkLength>, VoiceBank::size> voiceSamples{};
 
     double fs = 44100.0;
     RecordRing live, frozen;

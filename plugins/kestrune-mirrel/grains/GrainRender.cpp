@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 // Rendering a grain voice over a chunk in three passes: its samples (interpolation, sample hold, band layer and tilt,
 // whose one-poles run sample by sample), its window, and then both into the chunk's four sums, four samples at a time.
+// Voices that play through the whole chunk take the first two passes four voices at a time, a voice a lane, with the
+// same operations in the same order as one voice alone, so that each gives the same samples either way.
 
 namespace qel::mirrel
 {
@@ -15,9 +18,56 @@ namespace
 {
     constexpr float pi = std::numbers::pi_v<float>;
 
-    float catmullRom (float a, float b, float c, float d, float t) noexcept
+    /** The four-point Catmull-Rom interpolation between b and c, for floats and for lanes alike. */
+    template <typename T>
+    T catmullRom (T a, T b, T c, T d, T t) noexcept
     {
-        return b + 0.5f * t * (c - a + t * (2.0f * a - 5.0f * b + 4.0f * c - d + t * (3.0f * (b - c) + d - a)));
+        const auto k = [] (float x)
+        {
+            if constexpr (std::is_same_v<T, float>)
+                return x;
+            else
+                return T::broadcast (x);
+        };
+        return b +
+               k (0.5f) * t *
+                   (c - a + t * (k (2.0f) * a - k (5.0f) * b + k (4.0f) * c - d + t * (k (3.0f) * (b - c) + d - a)));
+    }
+
+    /** Walks a read position over count samples of a ring, from position by step, handing each sample's four taps
+        (before, at, next, after) and fraction to tap; returns the position after the last. Away from the ring's ends
+        (a margin of a sample beyond the rounding of the sum) no read wraps, and the checks are left out. */
+    template <typename Tap>
+    double walkRing (const float* data, int length, double position, double step, int count, Tap&& tap) noexcept
+    {
+        const double end = position + step * count;
+        if (std::min (position, end) >= 2.0 && std::max (position, end) < length - 4.0)
+        {
+            for (int j = 0; j < count; ++j)
+            {
+                const int i = static_cast<int> (position);
+                tap (j, data[i - 1], data[i], data[i + 1], data[i + 2], static_cast<float> (position - i));
+                position += step;
+            }
+            return position;
+        }
+        for (int j = 0; j < count; ++j)
+        {
+            const int i = static_cast<int> (position);
+            const int before = i > 0 ? i - 1 : length - 1;
+            const int next = i + 1 < length ? i + 1 : i + 1 - length;
+            const int after = next + 1 < length ? next + 1 : next + 1 - length;
+            tap (j, data[before], data[i], data[next], data[after], static_cast<float> (position - i));
+
+            position += step;
+            if (position >= length)
+                position -= length;
+            else if (position < 0.0)
+                position += length;
+            if (! (position >= 0.0 && position < length))
+                position = 0.0;
+        }
+        return position;
     }
 
     /** Whole groups of four samples in count. */
@@ -46,49 +96,157 @@ void GrainEngine::renderVoice (GrainVoice& v, int bank, int to) noexcept
 
 void GrainEngine::readVoice (GrainVoice& v, int bank, int count, float* out) const noexcept
 {
-    // While a loop spawn is replayed the live and frozen arrays are swapped, so bank B's ring is then the live one.
-    const bool frozenRing = (bank == 1) != loop.replaying;
-    const auto& ring = frozenRing ? frozen.samples : live.samples;
-    const int length = static_cast<int> (ring.size());
-    const float* data = ring.data();
-    double position = v.position;
-    const double step = v.rate;
-
-    // Away from the ring's ends (a margin of a sample beyond the rounding of the sum) no read wraps: the same reads
-    // without the checks.
-    const double end = position + step * count;
-    if (std::min (position, end) >= 2.0 && std::max (position, end) < length - 4.0)
-    {
-        for (int j = 0; j < count; ++j)
-        {
-            const int i = static_cast<int> (position);
-            const float t = static_cast<float> (position - i);
-            out[j] = catmullRom (data[i - 1], data[i], data[i + 1], data[i + 2], t);
-            position += step;
-        }
-    }
-    else
-    {
-        for (int j = 0; j < count; ++j)
-        {
-            const int i = static_cast<int> (position);
-            const float t = static_cast<float> (position - i);
-            const int before = i > 0 ? i - 1 : length - 1;
-            const int next = i + 1 < length ? i + 1 : i + 1 - length;
-            const int after = next + 1 < length ? next + 1 : next + 1 - length;
-            out[j] = catmullRom (data[before], data[i], data[next], data[after], t);
-
-            position += step;
-            if (position >= length)
-                position -= length;
-            else if (position < 0.0)
-                position += length;
-            if (! (position >= 0.0 && position < length))
-                position = 0.0;
-        }
-    }
-    v.position = position;
+    const auto& ring = voiceRing (bank);
+    v.position =
+        walkRing (ring.data(), static_cast<int> (ring.size()), v.position, v.rate, count,
+                  [out] (int j, float a, float b, float c, float d, float t) { out[j] = catmullRom (a, b, c, d, t); });
     colourVoice (v, count, out);
+}
+
+void GrainEngine::renderBank (int bank, int n) noexcept
+{
+    // Voices that play on through the whole chunk are read, coloured and windowed four at a time; a voice that
+    // starts, ends or was taken over inside the chunk renders on its own. All are mixed in the bank's order, as one
+    // by one.
+    auto& voices = banks[static_cast<size_t> (bank)].voices;
+    std::array<int, VoiceBank::size> whole;
+    int wholeCount = 0;
+    for (int k = 0; k < VoiceBank::size; ++k)
+    {
+        const auto& v = voices[static_cast<size_t> (k)];
+        if (v.active && v.renderFrom == 0 && v.length - v.age >= n)
+            whole[static_cast<size_t> (wholeCount++)] = k;
+    }
+    for (int g = 0; g < wholeCount; g += fx::FloatLanes::size)
+        readVoiceGroup (bank, whole.data() + g, std::min (fx::FloatLanes::size, wholeCount - g), n);
+
+    int next = 0;
+    for (int k = 0; k < VoiceBank::size; ++k)
+    {
+        auto& v = voices[static_cast<size_t> (k)];
+        if (next < wholeCount && whole[static_cast<size_t> (next)] == k)
+        {
+            ++next;
+            mixVoice (v, bank, 0, n, voiceSamples[static_cast<size_t> (k)].data(), nullptr);
+            v.age += n;
+            if (v.age >= v.length)
+                v.active = false;
+        }
+        else if (v.active)
+            renderVoice (v, bank, n);
+        v.renderFrom = 0;
+    }
+}
+
+void GrainEngine::readVoiceGroup (int bank, const int* indices, int lanes, int n) noexcept
+{
+    using fx::FloatLanes;
+    constexpr int size = FloatLanes::size;
+    auto& voices = banks[static_cast<size_t> (bank)].voices;
+    const auto& ring = voiceRing (bank);
+    const int length = static_cast<int> (ring.size());
+
+    // The four taps and the fraction of every sample, a voice a lane; a lane without a voice reads silence.
+    alignas (16) LaneRows a, b, c, d, t;
+    for (int lane = lanes; lane < size; ++lane)
+        for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+            a[j][static_cast<size_t> (lane)] = b[j][static_cast<size_t> (lane)] = c[j][static_cast<size_t> (lane)] =
+                d[j][static_cast<size_t> (lane)] = t[j][static_cast<size_t> (lane)] = 0.0f;
+    for (int lane = 0; lane < lanes; ++lane)
+    {
+        auto& v = voices[static_cast<size_t> (indices[lane])];
+        const auto at = static_cast<size_t> (lane);
+        v.position = walkRing (ring.data(), length, v.position, v.rate, n,
+                               [&] (int j, float ta, float tb, float tc, float td, float f)
+                               {
+                                   const auto k = static_cast<size_t> (j);
+                                   a[k][at] = ta;
+                                   b[k][at] = tb;
+                                   c[k][at] = tc;
+                                   d[k][at] = td;
+                                   t[k][at] = f;
+                               });
+    }
+    alignas (16) LaneRows y;
+    for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+        catmullRom (FloatLanes::load (a[j].data()), FloatLanes::load (b[j].data()), FloatLanes::load (c[j].data()),
+                    FloatLanes::load (d[j].data()), FloatLanes::load (t[j].data()))
+            .store (y[j].data());
+
+    if (const int hold = holdFactor; hold >= 2)
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            auto& v = voices[static_cast<size_t> (indices[lane])];
+            for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+            {
+                if (v.holdCounter <= 0)
+                {
+                    v.heldValue = y[j][static_cast<size_t> (lane)];
+                    v.holdCounter = hold;
+                }
+                --v.holdCounter;
+                y[j][static_cast<size_t> (lane)] = v.heldValue;
+            }
+        }
+
+    // The band layers and the tilt, the voices' own states and settings side by side.
+    alignas (16) std::array<float, size> layer{3.0f, 3.0f, 3.0f, 3.0f}, lowState{}, midState{}, tiltState{},
+        tiltAmount{}, tiltCoefficient{}, tiltNormaliser{1.0f, 1.0f, 1.0f, 1.0f};
+    for (int lane = 0; lane < lanes; ++lane)
+    {
+        const auto& v = voices[static_cast<size_t> (indices[lane])];
+        const auto at = static_cast<size_t> (lane);
+        layer[at] = static_cast<float> (v.layer);
+        lowState[at] = v.lowState;
+        midState[at] = v.midState;
+        tiltState[at] = v.tiltState;
+        tiltAmount[at] = v.tiltAmount;
+        tiltCoefficient[at] = v.tiltCoefficient;
+        tiltNormaliser[at] = v.tiltNormaliser;
+    }
+    const auto lanesOf = [] (const std::array<float, size>& x) { return FloatLanes::load (x.data()); };
+    const auto bandLayer = lanesOf (layer), amount = lanesOf (tiltAmount), coefficient = lanesOf (tiltCoefficient),
+               normaliser = lanesOf (tiltNormaliser), keep = FloatLanes::broadcast (1.0f) - coefficient;
+    const auto lowPass = FloatLanes::broadcast (1.0f - lowCrossover),
+               midPass = FloatLanes::broadcast (1.0f - highCrossover);
+    const auto lowKeep = FloatLanes::broadcast (lowCrossover), midKeep = FloatLanes::broadcast (highCrossover);
+    const auto half = FloatLanes::broadcast (0.5f), zero = FloatLanes::broadcast (0.0f);
+    const auto untilted = abs (amount);
+    auto low = lanesOf (lowState), mid = lanesOf (midState), tilt = lanesOf (tiltState);
+    for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+    {
+        const auto x = FloatLanes::load (y[j].data());
+        low = lowKeep * low + lowPass * x;
+        const auto residual = x - low;
+        mid = midKeep * mid + midPass * residual;
+        const auto layered =
+            whereBelow (bandLayer, half, low,
+                        whereBelow (bandLayer, FloatLanes::broadcast (1.5f), mid,
+                                    whereBelow (bandLayer, FloatLanes::broadcast (2.5f), residual - mid, x)));
+        tilt = keep * tilt + coefficient * layered;
+        const auto tilted = (layered + (tilt - layered) * amount) * normaliser;
+        whereBelow (zero, untilted, tilted, layered).store (y[j].data());
+    }
+    low.store (lowState.data());
+    mid.store (midState.data());
+    tilt.store (tiltState.data());
+    windowVoiceGroup (voices, indices, lanes, n, y);
+
+    for (int lane = 0; lane < lanes; ++lane)
+    {
+        auto& v = voices[static_cast<size_t> (indices[lane])];
+        const auto at = static_cast<size_t> (lane);
+        if (v.layer != 3)
+        {
+            v.lowState = lowState[at];
+            v.midState = midState[at];
+        }
+        if (v.tiltAmount != 0.0f)
+            v.tiltState = tiltState[at];
+        auto& out = voiceSamples[static_cast<size_t> (indices[lane])];
+        for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+            out[j] = y[j][at];
+    }
 }
 
 void GrainEngine::colourVoice (GrainVoice& v, int count, float* y) const noexcept
@@ -144,6 +302,67 @@ void GrainEngine::colourVoice (GrainVoice& v, int count, float* y) const noexcep
         }
         v.tiltState = tiltState;
     }
+}
+
+void GrainEngine::windowVoiceGroup (std::array<GrainVoice, VoiceBank::size>& voices, const int* indices, int lanes,
+                                    int n, LaneRows& y) noexcept
+{
+    // A Triangle voice past its attack decays in its lane, as windowVoice would; any other voice shapes its window
+    // on its own. The samples are then windowed in place.
+    using fx::FloatLanes;
+    constexpr int size = FloatLanes::size;
+    alignas (16) std::array<float, size> decayGain{}, decayMultiplier{}, expSteepness{}, inverseDecayRange{},
+        voicePunch{}, inverseRest{}, holdFraction{}, inverseRelease{}, sinceAttack{};
+    std::array<bool, size> inLane{};
+    for (int lane = 0; lane < lanes; ++lane)
+    {
+        const auto& v = voices[static_cast<size_t> (indices[lane])];
+        const auto at = static_cast<size_t> (lane);
+        inLane[at] = v.family == 0 && v.age >= v.attack;
+        decayGain[at] = v.decayGain;
+        decayMultiplier[at] = v.decayMultiplier;
+        expSteepness[at] = v.expSteepness;
+        inverseDecayRange[at] = v.inverseDecayRange;
+        voicePunch[at] = v.punch;
+        inverseRest[at] = v.inverseRest;
+        holdFraction[at] = v.holdFraction;
+        inverseRelease[at] = 1.0f / std::max (1.0f - v.holdFraction, 1.0e-6f);
+        sinceAttack[at] = static_cast<float> (v.age - v.attack);
+    }
+    const auto lanesOf = [] (const std::array<float, size>& x) { return FloatLanes::load (x.data()); };
+    const auto multiplier = lanesOf (decayMultiplier), floor = lanesOf (expSteepness),
+               range = lanesOf (inverseDecayRange), punch = lanesOf (voicePunch), rest = lanesOf (inverseRest),
+               hold = lanesOf (holdFraction), release = lanesOf (inverseRelease), since = lanesOf (sinceAttack);
+    const auto zero = FloatLanes::broadcast (0.0f), one = FloatLanes::broadcast (1.0f);
+    auto gain = lanesOf (decayGain);
+    alignas (16) LaneRows window;
+    for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+    {
+        auto envelope = (gain - floor) * range;
+        gain = gain * multiplier;
+        const auto u = min (max ((since + FloatLanes::broadcast (static_cast<float> (j))) * rest, zero), one);
+        const auto line = whereBelow (u, hold, one, (one - u) * release);
+        envelope = whereBelow (zero, punch, envelope + (line - envelope) * punch, envelope);
+        max (envelope, zero).store (window[j].data());
+    }
+    gain.store (decayGain.data());
+
+    std::array<float, chunkLength> own;
+    for (int lane = 0; lane < lanes; ++lane)
+    {
+        auto& v = voices[static_cast<size_t> (indices[lane])];
+        const auto at = static_cast<size_t> (lane);
+        if (inLane[at])
+            v.decayGain = decayGain[at];
+        else
+        {
+            windowVoice (v, n, own.data());
+            for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+                window[j][at] = own[j];
+        }
+    }
+    for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+        (FloatLanes::load (y[j].data()) * FloatLanes::load (window[j].data())).store (y[j].data());
 }
 
 void GrainEngine::windowVoice (GrainVoice& v, int count, float* out) noexcept
@@ -223,10 +442,15 @@ void GrainEngine::mixVoice (const GrainVoice& v, int bank, int from, int count, 
     using fx::FloatLanes;
     const auto add = [] (float* sum, FloatLanes y, float gain)
     { (FloatLanes::load (sum) + y * FloatLanes::broadcast (gain)).store (sum); };
+    const auto windowed = [samples, window] (int j)
+    {
+        return window != nullptr ? FloatLanes::load (samples + j) * FloatLanes::load (window + j)
+                                 : FloatLanes::load (samples + j);
+    };
     const int whole = lanesIn (count);
     for (int j = 0; j < whole; j += FloatLanes::size)
     {
-        const auto y = FloatLanes::load (samples + j) * FloatLanes::load (window + j);
+        const auto y = windowed (j);
         add (sumLeft + j, y, leftGain);
         add (sumRight + j, y, rightGain);
         add (sumSend + j, y, sendGain);
@@ -234,7 +458,7 @@ void GrainEngine::mixVoice (const GrainVoice& v, int bank, int from, int count, 
     }
     for (int j = whole; j < count; ++j)
     {
-        const float y = samples[j] * window[j];
+        const float y = window != nullptr ? samples[j] * window[j] : samples[j];
         sumLeft[j] += y * leftGain;
         sumRight[j] += y * rightGain;
         sumSend[j] += y * sendGain;

@@ -44,17 +44,19 @@ void LookaheadLimiter::MinimumQueue::resize (int window)
 float LookaheadLimiter::MinimumQueue::push (float g, std::int64_t time) noexcept
 {
     const int window = static_cast<int> (values.size());
+    // head and size both lie within the window, so a ring index wraps at most once.
+    const auto wrapped = [window] (int i) { return i >= window ? i - window : i; };
 
     // Entries that have left the window go first: with a full ring the push would otherwise overwrite the front.
     while (size > 0 && times[static_cast<size_t> (head)] <= time - window)
     {
-        head = (head + 1) % window;
+        head = wrapped (head + 1);
         --size;
     }
-    while (size > 0 && g <= values[static_cast<size_t> ((head + size - 1) % window)])
+    while (size > 0 && g <= values[static_cast<size_t> (wrapped (head + size - 1))])
         --size;
 
-    const auto back = static_cast<size_t> ((head + size) % window);
+    const auto back = static_cast<size_t> (wrapped (head + size));
     values[back] = g;
     times[back] = time;
     ++size;
@@ -102,38 +104,48 @@ void LookaheadLimiter::process (float* left, float* right, int numSamples) noexc
     if (right == nullptr)
         right = left;
 
+    // The running values live in locals over the loop: the output may be any float, so the compiler would otherwise
+    // reload them after every write.
+    float smoothedGain = gain, fade = ramp;
+    int delayAt = delayIndex;
+    std::int64_t now = sampleCounter;
     for (int i = 0; i < numSamples; ++i)
     {
         const float x = fx::finiteOrZero (left[i]), y = fx::finiteOrZero (right[i]);
         const float peak = std::max (std::abs (x), std::abs (y));
         const float target = peak > ceiling ? ceiling / peak : 1.0f;
 
-        const float smallest = queue.push (target, sampleCounter);
+        const float smallest = queue.push (target, now);
         const float smoothed = average2.process (average1.process (smallest));
-        gain = gain > smoothed ? smoothed : gain + (smoothed - gain) * releaseCoefficient;
+        smoothedGain =
+            smoothedGain > smoothed ? smoothed : smoothedGain + (smoothed - smoothedGain) * releaseCoefficient;
 
-        const auto at = static_cast<size_t> (delayIndex);
+        const auto at = static_cast<size_t> (delayAt);
         const float delayedLeft = delayLeft[at], delayedRight = delayRight[at];
         delayLeft[at] = x;
         delayRight[at] = y;
-        if (++delayIndex >= lookahead)
-            delayIndex = 0;
+        if (++delayAt >= lookahead)
+            delayAt = 0;
 
         if (enabled)
-            ramp = std::min (ramp + rampStep, 1.0f);
+            fade = std::min (fade + rampStep, 1.0f);
         else
-            ramp = std::max (ramp - rampStep, 0.0f);
-        const float applied = ramp >= 1.0f ? gain : 1.0f + (gain - 1.0f) * ramp;
+            fade = std::max (fade - rampStep, 0.0f);
+        const float applied = fade >= 1.0f ? smoothedGain : 1.0f + (smoothedGain - 1.0f) * fade;
 
         left[i] = applied * delayedLeft;
         right[i] = applied * delayedRight;
         // The gain is ceiling / peak rounded to a float, so its product can pass the ceiling by a rounding step.
-        if (ramp >= 1.0f)
+        if (fade >= 1.0f)
         {
             left[i] = std::clamp (left[i], -ceiling, ceiling);
             right[i] = std::clamp (right[i], -ceiling, ceiling);
         }
-        ++sampleCounter;
+        ++now;
     }
+    gain = smoothedGain;
+    ramp = fade;
+    delayIndex = delayAt;
+    sampleCounter = now;
 }
 } // namespace qel::mirrel

@@ -343,4 +343,28 @@ TEST (FreezeHandover, CopiesTheLoopOutAndKeepsARestoredOneUntilItIsApplied)
     handover.captureStep (engine, false, false, 0.0, 0.0);
     EXPECT_FALSE (handover.snapshotValid);
 }
+TEST (FreezeHandover, CopiesANewCaptureOutInTheBlockAfterTheOneThatMadeIt)
+{
+    // The block that captures copies the whole ring into the loop; the copy out of the loop waits one block, so that
+    // no one block carries both.
+    GrainEngine engine;
+    engine.prepare (fs);
+    FreezeHandover handover;
+    handover.prepare (engine, fs);
+    const auto block = kestrune::test::noise (512);
+    const auto play = [&] (bool freezeOn)
+    {
+        mirrel_test::run (engine, block, 512, freeRunning());
+        handover.captureStep (engine, freezeOn, false, 0.0, 0.0);
+    };
+    for (int b = 0; b < 100; ++b)
+        play (false);
+    engine.setFreeze (true);
+    play (true);
+    ASSERT_EQ (engine.freezeState(), FreezeState::looping);
+    EXPECT_FALSE (handover.snapshotValid);
+    play (true);
+    EXPECT_TRUE (handover.snapshotValid);
+    EXPECT_EQ (handover.appliedGeneration, engine.captureGeneration());
+}
 } // namespace

@@ -313,6 +313,44 @@ TEST (GrainEngine, AFullBankRestartsTheVoiceFurthestThroughItsGrain)
     EXPECT_EQ (engine.activeVoices(), 96);
 }
 
+TEST (GrainEngine, AGrainTakenOverIsHeardUpToTheSampleOfTheTakeOver)
+{
+    // With a full bank every new grain restarts a playing voice. Rendered a sample at a time, each take-over falls
+    // between two calls; in longer blocks it falls inside one. What the old grain played up to there must be heard
+    // either way, so the sound is the same at every block size, with and without feedback.
+    const auto input = kestrune::test::noise (int (fs * 1.2), 0.5f);
+    for (const float feedback : {0.0f, 0.5f})
+    {
+        const auto render = [&] (int block)
+        {
+            GrainEngine engine;
+            engine.prepare (fs);
+            engine.rate = 200.0f;
+            engine.sizeMs = 1000.0f;
+            engine.shapeFamily = 1;
+            engine.feedback = feedback;
+            engine.updateShape();
+            auto out = run (engine, input, block);
+            EXPECT_EQ (engine.activeVoices(), 96);
+            return out;
+        };
+        const auto sampleBySample = render (1);
+        for (const int block : {37, 64, 128})
+        {
+            SCOPED_TRACE (testing::Message() << "feedback " << feedback << ", blocks of " << block);
+            const auto blocked = render (block);
+            double difference = 0.0, level = 0.0;
+            for (size_t i = 0; i < input.size(); ++i)
+            {
+                difference += std::pow (double (blocked[i]) - sampleBySample[i], 2.0);
+                level += std::pow (double (sampleBySample[i]), 2.0);
+            }
+            ASSERT_GT (level, 0.0);
+            EXPECT_LT (10.0 * std::log10 (difference / level + 1.0e-30), -100.0);
+        }
+    }
+}
+
 TEST (GrainEngine, FeedbackRecordsAtMostTheInputPlusTheSaturatedGrainSum)
 {
     // The fed-back sample passes tanh, so the loop cannot run away even at the largest feedback.
