@@ -52,10 +52,7 @@ void runFreezeCaptures (benchmark::State& state, ProductRig& rig)
             seconds[static_cast<std::size_t> (b)] =
                 std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         }
-        auto sorted = seconds;
-        const auto at = sorted.begin() + static_cast<std::ptrdiff_t> (std::ceil (0.999 * numBlocks)) - 1;
-        std::nth_element (sorted.begin(), at, sorted.end());
-        worstShare = std::max (worstShare, *at / blockSeconds);
+        worstShare = std::max (worstShare, blockShareAtPercentile999 (seconds, blockSeconds));
     }
     state.counters["block_share"] = worstShare;
     state.SetItemsProcessed (state.iterations() * numBlocks * blockSize);

@@ -169,6 +169,14 @@ inline void runProduct (benchmark::State& state, ProductRig& rig)
     state.SetItemsProcessed (state.iterations() * blockSize);
 }
 
+/** The 99.9th-percentile block's time as a share of a block's duration. */
+inline double blockShareAtPercentile999 (std::vector<double> seconds, double blockSeconds)
+{
+    const auto at = seconds.begin() + static_cast<std::ptrdiff_t> (std::ceil (0.999 * double (seconds.size()))) - 1;
+    std::nth_element (seconds.begin(), at, seconds.end());
+    return *at / blockSeconds;
+}
+
 /** Every parameter moves in every block, each along a slow sine of its own phase (choices and switches change now
     and then); the counter "block_share" is the 99.9th-percentile block's wall time, the automation included, as a
     share of the block's duration. */
@@ -198,10 +206,7 @@ inline void runAutomation (benchmark::State& state, ProductRig& rig)
             seconds[static_cast<std::size_t> (b)] =
                 std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         }
-        auto sorted = seconds;
-        const auto at = sorted.begin() + static_cast<std::ptrdiff_t> (std::ceil (0.999 * numBlocks)) - 1;
-        std::nth_element (sorted.begin(), at, sorted.end());
-        worstShare = std::max (worstShare, *at / blockSeconds);
+        worstShare = std::max (worstShare, blockShareAtPercentile999 (seconds, blockSeconds));
     }
     state.counters["block_share"] = worstShare;
     state.SetItemsProcessed (state.iterations() * numBlocks * blockSize);
