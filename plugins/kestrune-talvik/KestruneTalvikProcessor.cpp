@@ -211,12 +211,16 @@ void KestruneTalvikProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     onAmount.setTargetValue (fx::raw::isOn (globals.on) && ! bypassed ? 1.0f : 0.0f);
 
     float* const* channels = buffer.getArrayOfWritePointers();
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float g = inputGain.getNextValue();
+    if (inputGain.isSmoothing())
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float g = inputGain.getNextValue();
+            for (int c = 0; c < k; ++c)
+                channels[c][i] *= g;
+        }
+    else if (const float g = inputGain.getTargetValue(); g != 1.0f)
         for (int c = 0; c < k; ++c)
-            channels[c][i] *= g;
-    }
+            juce::FloatVectorOperations::multiply (channels[c], g, numSamples);
 
     // The spectrum view shows the signal right after the EQ that is in use.
     const bool post = eqParameters.isPost();
@@ -284,15 +288,25 @@ void KestruneTalvikProcessor::mixWithDry (juce::AudioBuffer<float>& buffer, int 
     // The output gain acts on the processed path only; switched off, the output is the aligned dry signal.
     float* const* channels = buffer.getArrayOfWritePointers();
     const float* const* dry = dryBuffer.getArrayOfReadPointers();
+    const auto mixSample = [] (float wet, float aligned, float og, float on) noexcept
+    {
+        const float y = (1.0f - on) * aligned + og * wet * on;
+        return std::isfinite (y) ? y : 0.0f;
+    };
+    if (! outputGain.isSmoothing() && ! onAmount.isSmoothing())
+    {
+        const float og = outputGain.getTargetValue(), on = onAmount.getTargetValue();
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < numSamples; ++i)
+                channels[c][i] = mixSample (channels[c][i], dry[c][i], og, on);
+        return;
+    }
     for (int i = 0; i < numSamples; ++i)
     {
         const float og = outputGain.getNextValue();
         const float on = onAmount.getNextValue();
         for (int c = 0; c < numChannels; ++c)
-        {
-            const float y = (1.0f - on) * dry[c][i] + og * channels[c][i] * on;
-            channels[c][i] = std::isfinite (y) ? y : 0.0f;
-        }
+            channels[c][i] = mixSample (channels[c][i], dry[c][i], og, on);
     }
 }
 

@@ -85,8 +85,11 @@ void CutFilters::update (float lowCutHz, float highCutHz, float floorHz, float c
 
 void CutFilters::run (fx::Biquad& filter, float* samples, int numSamples) noexcept
 {
+    // The filter runs as a local copy: in place, every store to the samples could change its state.
+    auto local = filter;
     for (int i = 0; i < numSamples; ++i)
-        samples[i] = filter.process (samples[i]);
+        samples[i] = local.process (samples[i]);
+    filter = local;
     flushTinyState (filter);
 }
 

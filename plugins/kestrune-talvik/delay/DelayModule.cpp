@@ -27,6 +27,17 @@ namespace
     }
 } // namespace
 
+float* DelayModule::fillRamp (Ramp& ramp, std::vector<float>& values, int numSamples) noexcept
+{
+    // A ramp at rest gives its target every sample.
+    if (ramp.isSmoothing())
+        for (int i = 0; i < numSamples; ++i)
+            values[size_t (i)] = ramp.getNextValue();
+    else
+        std::fill_n (values.begin(), numSamples, ramp.getTargetValue());
+    return values.data();
+}
+
 float DelayModule::dryTarget() const noexcept
 {
     return on ? std::cos (mix * std::numbers::pi_v<float> / 2.0f) : 1.0f;
@@ -58,7 +69,8 @@ void DelayModule::prepare (double newSampleRate, int maximumBlockSize)
 
     for (auto* buffer : {&sendBuffer, &lineInput, &wetBuffer, &phaserBuffer})
         buffer->setSize (2, blockSize);
-    onValues.assign (size_t (blockSize), 0.0f);
+    for (auto* values : {&onValues, &sendValues, &dryValues, &wetValues, &levelValues})
+        values->assign (size_t (blockSize), 0.0f);
 
     const int rampLength = int (std::lround (rampSeconds * sampleRate));
     for (auto* ramp : {&dryRamp, &wetRamp, &sendRamp, &levelRamp, &onRamp})
@@ -172,17 +184,16 @@ void DelayModule::processSubBlock (const float* inLeft, const float* inRight, fl
     float* wetRight = wetBuffer.getWritePointer (1);
 
     // What enters the echo path: the input at the send gain while on, nothing once switched off.
+    const float* const o = fillRamp (onRamp, onValues, m);
+    const float* const s = fillRamp (sendRamp, sendValues, m);
     for (int i = 0; i < m; ++i)
     {
-        const float o = onRamp.getNextValue();
-        const float s = sendRamp.getNextValue();
-        onValues[size_t (i)] = o;
         const float l = fx::finiteOrZero (inLeft[i]);
         const float r = fx::finiteOrZero (inRight[i]);
-        sendLeft[i] = l + (s * l - l) * o;
-        sendRight[i] = r + (s * r - r) * o;
-        lineLeft[i] = sendLeft[i] * o;
-        lineRight[i] = sendRight[i] * o;
+        sendLeft[i] = l + (s[i] * l - l) * o[i];
+        sendRight[i] = r + (s[i] * r - r) * o[i];
+        lineLeft[i] = sendLeft[i] * o[i];
+        lineRight[i] = sendRight[i] * o[i];
     }
     const bool lineFed = largestMagnitude (lineInput, m) >= silenceThreshold;
 
@@ -198,17 +209,16 @@ void DelayModule::processSubBlock (const float* inLeft, const float* inRight, fl
     else
         idleCount = std::min (idleCount + m, idleLimit);
 
+    const float* const dry = fillRamp (dryRamp, dryValues, m);
+    const float* const wet = fillRamp (wetRamp, wetValues, m);
+    const float* const gain = fillRamp (levelRamp, levelValues, m);
     for (int i = 0; i < m; ++i)
     {
-        const float dry = dryRamp.getNextValue();
-        const float wet = wetRamp.getNextValue();
-        const float gain = levelRamp.getNextValue();
-        const float o = onValues[size_t (i)];
-        const float mixedLeft = dry * sendLeft[i] + wet * wetLeft[i];
-        const float mixedRight = dry * sendRight[i] + wet * wetRight[i];
+        const float mixedLeft = dry[i] * sendLeft[i] + wet[i] * wetLeft[i];
+        const float mixedRight = dry[i] * sendRight[i] + wet[i] * wetRight[i];
         // Switched off, the level leaves the echoes that ring out.
-        const float left = fx::guardOutput (mixedLeft + (mixedLeft * gain - mixedLeft) * o);
-        const float right = fx::guardOutput (mixedRight + (mixedRight * gain - mixedRight) * o);
+        const float left = fx::guardOutput (mixedLeft + (mixedLeft * gain[i] - mixedLeft) * o[i]);
+        const float right = fx::guardOutput (mixedRight + (mixedRight * gain[i] - mixedRight) * o[i]);
         if (outRight != nullptr)
         {
             outLeft[i] = left;

@@ -71,6 +71,9 @@ private:
     void processIdle (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                       int numSamples) noexcept;
 
+    /** The ramp's values over the next numSamples samples, in values; returns values' data. */
+    static float* fillRamp (Ramp& ramp, std::vector<float>& values, int numSamples) noexcept;
+
     [[nodiscard]] float dryTarget() const noexcept;
     [[nodiscard]] float wetTarget() const noexcept;
 
@@ -88,7 +91,7 @@ private:
     Ramp dryRamp{1.0f}, wetRamp{0.0f}, sendRamp{1.0f}, levelRamp{1.0f}, onRamp{1.0f};
 
     juce::AudioBuffer<float> sendBuffer, lineInput, wetBuffer, phaserBuffer;
-    std::vector<float> onValues;
+    std::vector<float> onValues, sendValues, dryValues, wetValues, levelValues; // the ramps over a sub-block
 
     bool wasIdle = false;
     int idleCount = 0; // samples of silence on the echo path

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 
 namespace qel::fx
 {
@@ -47,6 +48,16 @@ namespace
     [[nodiscard]] float smoothStep (float x) noexcept
     {
         return (3.0f - 2.0f * x) * x * x;
+    }
+
+    /** A constant as a float or in every lane, for code written once for both. */
+    template <typename Value>
+    [[nodiscard]] Value splat (float x) noexcept
+    {
+        if constexpr (std::is_same_v<Value, FloatLanes>)
+            return FloatLanes::broadcast (x);
+        else
+            return x;
     }
 
     [[nodiscard]] float positiveOrZero (float x) noexcept
@@ -227,26 +238,41 @@ float ModDelayLine::shortestReach() const noexcept
     return shortest - driftDepth;
 }
 
+// The drift's sway of both sides over a chunk, their turning phasors side by side; 0 without drift. The padding
+// past n holds 0.
+void ModDelayLine::swayChunk (int n, Sides& sway) noexcept
+{
+    for (auto& side : sway)
+        std::fill (side.begin(), side.end(), 0.0f);
+    const float depth = driftDepth;
+    if (! (depth > 0.0f))
+        return;
+    auto left = taps[0].drift, right = taps[1].drift;
+    for (int j = 0; j < n; ++j)
+    {
+        const auto k = static_cast<std::size_t> (j);
+        left.advance();
+        right.advance();
+        sway[0][k] = static_cast<float> (left.sine) * depth;
+        sway[1][k] = static_cast<float> (right.sine) * depth;
+    }
+    taps[0].drift = left;
+    taps[1].drift = right;
+}
+
 // The ring is written only after the chunk, so the sample j steps into it is read j samples nearer (exact in float).
 // Settled times (the glides no longer move, no crossfade runs or is due) leave only the drift to move the reads.
-void ModDelayLine::readTap (Tap& tap, int n, float* heard, float* fed) noexcept
+void ModDelayLine::readTap (Tap& tap, int n, const float* sway, float* heard, float* fed) noexcept
 {
     const auto settled = [this] (double value, double target) { return value + (target - value) * glide == value; };
     if (settled (tap.smoothDelay, tap.targetDelay) && settled (tap.offset, tap.offsetTarget) && tap.fade >= 1.0f &&
         std::abs (tap.targetDelay - tap.currentDelay) <= 1.0f)
-        readSettledTap (tap, n, heard, fed);
+        readSettledTap (tap, n, sway, heard, fed);
     else
-        readMovingTap (tap, n, heard, fed);
-
-    if (driftLowPass < 1.0f)
-        for (int j = 0; j < n; ++j)
-        {
-            heard[j] = tap.outputLowPass += (heard[j] - tap.outputLowPass) * driftLowPass;
-            fed[j] = tap.feedbackLowPass += (fed[j] - tap.feedbackLowPass) * driftLowPass;
-        }
+        readMovingTap (tap, n, sway, heard, fed);
 }
 
-void ModDelayLine::readSettledTap (Tap& tap, int n, float* heard, float* fed) const noexcept
+void ModDelayLine::readSettledTap (const Tap& tap, int n, const float* sway, float* heard, float* fed) const noexcept
 {
     const float heardBase =
         std::max (static_cast<float> (tap.smoothDelay + tap.offset) - heardLead, float (minimumDelay));
@@ -256,19 +282,12 @@ void ModDelayLine::readSettledTap (Tap& tap, int n, float* heard, float* fed) co
     // The reads of four samples at a time; heard and fed hold maximumChunk samples, a whole number of lanes.
     constexpr int lanes = FloatLanes::size;
     static_assert (maximumChunk % lanes == 0);
+    static constexpr std::array<float, lanes> firstSteps{0.0f, 1.0f, 2.0f, 3.0f};
+    const auto steps = FloatLanes::load (firstSteps.data());
     for (int j = 0; j < n; j += lanes)
     {
-        std::array<float, lanes> sway{}, ahead{};
-        for (int k = 0; k < lanes; ++k)
-        {
-            if (j + k < n && driftDepth > 0.0f)
-            {
-                tap.drift.advance();
-                sway[static_cast<std::size_t> (k)] = static_cast<float> (tap.drift.sine) * driftDepth;
-            }
-            ahead[static_cast<std::size_t> (k)] = static_cast<float> (j + k);
-        }
-        const auto swayed = FloatLanes::load (sway.data()), nearer = FloatLanes::load (ahead.data());
+        const auto swayed = FloatLanes::load (sway + j);
+        const auto nearer = FloatLanes::broadcast (static_cast<float> (j)) + steps;
         const FloatLanes heardValues = tap.ring.readCubic ((FloatLanes::broadcast (heardBase) + swayed) - nearer);
         heardValues.store (heard + j);
         (oneRead ? heardValues : tap.ring.readCubic ((FloatLanes::broadcast (tap.currentDelay) + swayed) - nearer))
@@ -276,7 +295,7 @@ void ModDelayLine::readSettledTap (Tap& tap, int n, float* heard, float* fed) co
     }
 }
 
-void ModDelayLine::readMovingTap (Tap& tap, int n, float* heard, float* fed) const noexcept
+void ModDelayLine::readMovingTap (Tap& tap, int n, const float* sway, float* heard, float* fed) const noexcept
 {
     for (int j = 0; j < n; ++j)
     {
@@ -293,39 +312,57 @@ void ModDelayLine::readMovingTap (Tap& tap, int n, float* heard, float* fed) con
             tap.fade = 0.0f;
         }
 
-        float sway = 0.0f;
-        if (driftDepth > 0.0f)
-        {
-            tap.drift.advance();
-            sway = static_cast<float> (tap.drift.sine) * driftDepth;
-        }
-
         // The heard tap glides, so a time change bends the pitch; the recirculating tap crossfades to the new time.
         const float heardDelay =
-            std::max (static_cast<float> (tap.smoothDelay + tap.offset) - heardLead, float (minimumDelay)) + sway;
+            std::max (static_cast<float> (tap.smoothDelay + tap.offset) - heardLead, float (minimumDelay)) + sway[j];
         heard[j] = read (heardDelay);
 
         if (tap.fade < 1.0f)
         {
             const float progress = tap.fade;
-            const float toNew = read (tap.currentDelay + sway);
-            const float fromOld = read (tap.previousDelay + sway);
+            const float toNew = read (tap.currentDelay + sway[j]);
+            const float fromOld = read (tap.previousDelay + sway[j]);
             tap.fade = std::min (tap.fade + fadeStep, 1.0f);
             fed[j] = fromOld + smoothStep (progress) * (toNew - fromOld);
         }
         else
         {
-            const float fedDelay = tap.currentDelay + sway;
+            const float fedDelay = tap.currentDelay + sway[j];
             fed[j] = fedDelay == heardDelay ? heard[j] : read (fedDelay);
         }
     }
 }
 
-// The feedback path of one tap over a chunk: the saturator, then the transient ducker, into fed in place. Each stage
-// runs as a loop of its own, so that the saturator and the ducker's power work on several samples at once.
-void ModDelayLine::shapeFeedback (Tap& tap, int n, const Ramp& drive, const Ramp& exponent, float* fed) noexcept
+// The drift's darkening of what both sides hear and feed back: four one-pole recursions, side by side.
+void ModDelayLine::darken (int n, Sides& heard, Sides& fed) noexcept
 {
-    // The lanes run on past n to a whole number of them, through the padding, which holds values they cannot trip on.
+    if (! (driftLowPass < 1.0f))
+        return;
+    // The states live in locals over the loop: in the taps, every store to the chunk could change them.
+    const float a = driftLowPass;
+    auto& [left, right] = taps;
+    float heardLeft = left.outputLowPass, fedLeft = left.feedbackLowPass;
+    float heardRight = right.outputLowPass, fedRight = right.feedbackLowPass;
+    for (int j = 0; j < n; ++j)
+    {
+        const auto k = static_cast<std::size_t> (j);
+        heard[0][k] = heardLeft += (heard[0][k] - heardLeft) * a;
+        fed[0][k] = fedLeft += (fed[0][k] - fedLeft) * a;
+        heard[1][k] = heardRight += (heard[1][k] - heardRight) * a;
+        fed[1][k] = fedRight += (fed[1][k] - fedRight) * a;
+    }
+    left.outputLowPass = heardLeft;
+    left.feedbackLowPass = fedLeft;
+    right.outputLowPass = heardRight;
+    right.feedbackLowPass = fedRight;
+}
+
+// The feedback path over a chunk: the saturator, then the transient ducker, into fed in place. The saturator and the
+// ducker's power work on several samples at once; the ducker's envelopes of both sides run side by side.
+//
+// The lanes run on past n to a whole number of them, through the padding, which holds values they cannot trip on.
+void ModDelayLine::saturate (int n, const Ramp& drive, float* fed) const noexcept
+{
     const int laned = (n + FloatLanes::size - 1) / FloatLanes::size * FloatLanes::size;
     std::fill (fed + n, fed + laned, 0.0f);
 
@@ -344,25 +381,52 @@ void ModDelayLine::shapeFeedback (Tap& tap, int n, const Ramp& drive, const Ramp
             if (const float s = drive.values[static_cast<std::size_t> (j)]; s > 0.0f)
                 fed[j] = tanhByExp2 (s * fed[j]) / s;
     }
+}
 
-    std::array<float, maximumChunk> ratio;
-    std::fill (ratio.begin() + n, ratio.begin() + laned, 1.0f);
+void ModDelayLine::followEnvelopes (int n, const Sides& fed, Sides& ratio) noexcept
+{
+    const int laned = (n + FloatLanes::size - 1) / FloatLanes::size * FloatLanes::size;
+    for (auto& side : ratio)
+        std::fill (side.begin() + n, side.begin() + laned, 1.0f);
+
+    // The envelopes live in locals over the loop, as the darkening's states do.
+    struct Envelopes
+    {
+        float fast, slow;
+    };
+    std::array<Envelopes, 2> envelopes{
+        {{taps[0].fastEnvelope, taps[0].slowEnvelope}, {taps[1].fastEnvelope, taps[1].slowEnvelope}}};
+    const float attack = attack05, slowAttack = time25, release = time120;
+    const auto follow = [=] (Envelopes& e, float level) noexcept
+    {
+        e.fast += (level - e.fast) * (level > e.fast ? attack : release);
+        e.slow += (level - e.slow) * (level > e.slow ? slowAttack : release);
+        return (e.slow + envelopeFloor) / (e.fast + envelopeFloor);
+    };
     for (int j = 0; j < n; ++j)
     {
-        const float level = std::abs (fed[j]);
-        tap.fastEnvelope += (level - tap.fastEnvelope) * (level > tap.fastEnvelope ? attack05 : time120);
-        tap.slowEnvelope += (level - tap.slowEnvelope) * (level > tap.slowEnvelope ? time25 : time120);
-        ratio[static_cast<std::size_t> (j)] = (tap.slowEnvelope + envelopeFloor) / (tap.fastEnvelope + envelopeFloor);
+        const auto k = static_cast<std::size_t> (j);
+        ratio[0][k] = follow (envelopes[0], std::abs (fed[0][k]));
+        ratio[1][k] = follow (envelopes[1], std::abs (fed[1][k]));
     }
+    for (std::size_t c = 0; c < taps.size(); ++c)
+    {
+        taps[c].fastEnvelope = envelopes[c].fast;
+        taps[c].slowEnvelope = envelopes[c].slow;
+    }
+}
 
-    // Pulls transients in the recirculating signal down, by at most 4 dB. A fast envelope at or below the slow one
-    // gives a ratio of 1 or more, held at 1, and so a gain of exactly 1.
+// Pulls transients in the recirculating signal down, by at most 4 dB. A fast envelope at or below the slow one gives a
+// ratio of 1 or more, held at 1, and so a gain of exactly 1.
+void ModDelayLine::duck (int n, const Ramp& exponent, const float* ratio, float* fed) const noexcept
+{
+    const int laned = (n + FloatLanes::size - 1) / FloatLanes::size * FloatLanes::size;
     if (exponent.steady)
     {
         if (const float power = exponent.values[0]; power > 0.0f)
             for (int j = 0; j < laned; j += FloatLanes::size)
             {
-                const auto r = min (FloatLanes::load (ratio.data() + j), FloatLanes::broadcast (1.0f));
+                const auto r = min (FloatLanes::load (ratio + j), FloatLanes::broadcast (1.0f));
                 const auto gain = max (lanesExp2 (FloatLanes::broadcast (power) * lanesLog2 (r)),
                                        FloatLanes::broadcast (deepestDuck));
                 (FloatLanes::load (fed + j) * gain).store (fed + j);
@@ -372,8 +436,7 @@ void ModDelayLine::shapeFeedback (Tap& tap, int n, const Ramp& drive, const Ramp
     {
         for (int j = 0; j < n; ++j)
             if (const float power = exponent.values[static_cast<std::size_t> (j)]; power > 0.0f)
-                fed[j] *= std::max (fastExp2 (power * fastLog2 (std::min (ratio[static_cast<std::size_t> (j)], 1.0f))),
-                                    deepestDuck);
+                fed[j] *= std::max (fastExp2 (power * fastLog2 (std::min (ratio[j], 1.0f))), deepestDuck);
     }
 }
 
@@ -416,6 +479,66 @@ void ModDelayLine::process (const float* inLeft, const float* inRight, float* ou
         tap.drift.renormalise();
 }
 
+// What enters the rings over a chunk: the input and the feedback as the mode routes them, or while the mode changes,
+// the blend of the old routing and the new. A steady mode routes four samples at a time.
+void ModDelayLine::route (int n, const float* inLeft, const float* inRight, const Sides& fed, Sides& written) noexcept
+{
+    const int laned = (n + FloatLanes::size - 1) / FloatLanes::size * FloatLanes::size;
+    Sides in;
+    for (int j = 0; j < n; ++j)
+    {
+        in[0][static_cast<std::size_t> (j)] = finiteOrZero (inLeft[j]);
+        in[1][static_cast<std::size_t> (j)] = finiteOrZero (inRight[j]);
+    }
+    for (auto& side : in)
+        std::fill (side.begin() + n, side.begin() + laned, 0.0f);
+
+    const auto routed = [this] (int row, auto left, auto right, auto fedLeft, auto fedRight)
+    {
+        using Value = decltype (left);
+        const Value gain = splat<Value> (feedback);
+        const Value mono = splat<Value> (0.5f) * (left + right);
+        switch (row)
+        {
+        case wide:
+            return std::array<Value, 2>{gain * fedLeft + mono, gain * fedRight + mono};
+        case pingPong:
+            return std::array<Value, 2>{gain * fedRight + mono, gain * fedLeft};
+        default:
+            return std::array<Value, 2>{gain * fedLeft + left, gain * fedRight + right};
+        }
+    };
+
+    if (modeBlend >= 1.0f)
+    {
+        for (int j = 0; j < laned; j += FloatLanes::size)
+        {
+            const auto values = routed (mode, FloatLanes::load (in[0].data() + j), FloatLanes::load (in[1].data() + j),
+                                        FloatLanes::load (fed[0].data() + j), FloatLanes::load (fed[1].data() + j));
+            values[0].store (written[0].data() + j);
+            values[1].store (written[1].data() + j);
+        }
+        return;
+    }
+
+    for (int j = 0; j < n; ++j)
+    {
+        const auto k = static_cast<std::size_t> (j);
+        const auto weights = modeWeights();
+        std::array<float, 2> sum{};
+        for (int row = 0; row < 3; ++row)
+            if (const float weight = weights[static_cast<std::size_t> (row)]; weight > 0.0f)
+            {
+                const auto values = routed (row, in[0][k], in[1][k], fed[0][k], fed[1][k]);
+                sum[0] += weight * values[0];
+                sum[1] += weight * values[1];
+            }
+        written[0][k] = sum[0];
+        written[1][k] = sum[1];
+        modeBlend = std::min (modeBlend + modeBlendStep, 1.0f);
+    }
+}
+
 int ModDelayLine::processChunk (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                                 int n) noexcept
 {
@@ -423,63 +546,35 @@ int ModDelayLine::processChunk (const float* inLeft, const float* inRight, float
     drive.follow (saturation, saturationTarget, glide, n);
     exponent.follow (ducking, duckingTarget, glide, n);
 
-    std::array<std::array<float, maximumChunk>, 2> heard, fed;
+    Sides sway, heard, fed, ratio;
+    swayChunk (n, sway);
     for (std::size_t c = 0; c < taps.size(); ++c)
-    {
-        readTap (taps[c], n, heard[c].data(), fed[c].data());
-        shapeFeedback (taps[c], n, drive, exponent, fed[c].data());
-    }
+        readTap (taps[c], n, sway[c].data(), heard[c].data(), fed[c].data());
+    darken (n, heard, fed);
+    for (auto& side : fed)
+        saturate (n, drive, side.data());
+    followEnvelopes (n, fed, ratio);
+    for (std::size_t c = 0; c < taps.size(); ++c)
+        duck (n, exponent, ratio[c].data(), fed[c].data());
+
+    Sides written;
+    route (n, inLeft, inRight, fed, written);
 
     for (int j = 0; j < n; ++j)
     {
         const auto k = static_cast<std::size_t> (j);
-        const float left = finiteOrZero (inLeft[j]);
-        const float right = finiteOrZero (inRight[j]);
-        const float mono = 0.5f * (left + right);
-        const float fedLeft = fed[0][k], fedRight = fed[1][k];
-        const auto routed = [&] (int row) -> std::array<float, 2>
-        {
-            switch (row)
-            {
-            case wide:
-                return {feedback * fedLeft + mono, feedback * fedRight + mono};
-            case pingPong:
-                return {feedback * fedRight + mono, feedback * fedLeft};
-            default:
-                return {feedback * fedLeft + left, feedback * fedRight + right};
-            }
-        };
-
-        std::array<float, 2> written{};
-        if (modeBlend < 1.0f)
-        {
-            const auto weights = modeWeights();
-            for (int row = 0; row < 3; ++row)
-                if (weights[static_cast<std::size_t> (row)] > 0.0f)
-                {
-                    const auto values = routed (row);
-                    written[0] += weights[static_cast<std::size_t> (row)] * values[0];
-                    written[1] += weights[static_cast<std::size_t> (row)] * values[1];
-                }
-            modeBlend = std::min (modeBlend + modeBlendStep, 1.0f);
-        }
-        else
-        {
-            written = routed (mode);
-        }
-
         // A runaway (or a value that is not a number) ends the chunk here: the rest of the block is silenced and the
         // line starts afresh.
         const auto withinLimit = [] (float x) { return std::abs (x) <= outputGuardLimit; };
-        if (! (withinLimit (heard[0][k]) && withinLimit (heard[1][k]) && withinLimit (written[0]) &&
-               withinLimit (written[1])))
+        if (! (withinLimit (heard[0][k]) && withinLimit (heard[1][k]) && withinLimit (written[0][k]) &&
+               withinLimit (written[1][k])))
             return j;
 
         outLeft[j] = heard[0][k];
         outRight[j] = heard[1][k];
         for (std::size_t c = 0; c < taps.size(); ++c)
         {
-            taps[c].ring.write (written[c]);
+            taps[c].ring.write (written[c][k]);
             taps[c].ring.advance();
         }
     }

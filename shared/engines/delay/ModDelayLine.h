@@ -91,14 +91,21 @@ private:
     };
 
     using Weights = std::array<float, 3>;
+    /** One value per sample of a chunk for each side; the lanes run on past the chunk's end into the padding. */
+    using Sides = std::array<std::array<float, maximumChunk>, 2>;
 
     /** Returns the samples it finished: fewer than n when the guard stopped it. */
     int processChunk (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) noexcept;
     [[nodiscard]] float shortestReach() const noexcept;
-    void readTap (Tap& tap, int n, float* heard, float* fed) noexcept;
-    void readSettledTap (Tap& tap, int n, float* heard, float* fed) const noexcept;
-    void readMovingTap (Tap& tap, int n, float* heard, float* fed) const noexcept;
-    void shapeFeedback (Tap& tap, int n, const Ramp& drive, const Ramp& exponent, float* fed) noexcept;
+    void swayChunk (int n, Sides& sway) noexcept;
+    void readTap (Tap& tap, int n, const float* sway, float* heard, float* fed) noexcept;
+    void readSettledTap (const Tap& tap, int n, const float* sway, float* heard, float* fed) const noexcept;
+    void readMovingTap (Tap& tap, int n, const float* sway, float* heard, float* fed) const noexcept;
+    void darken (int n, Sides& heard, Sides& fed) noexcept;
+    void saturate (int n, const Ramp& drive, float* fed) const noexcept;
+    void followEnvelopes (int n, const Sides& fed, Sides& ratio) noexcept;
+    void duck (int n, const Ramp& exponent, const float* ratio, float* fed) const noexcept;
+    void route (int n, const float* inLeft, const float* inRight, const Sides& fed, Sides& written) noexcept;
     [[nodiscard]] Weights modeWeights() const noexcept;
     void updateDrift() noexcept;
     void updateOffsetTargets() noexcept;

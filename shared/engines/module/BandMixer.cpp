@@ -25,12 +25,17 @@ namespace
 } // namespace
 
 //==============================================================================
-bool BandMixer::ChannelSplit::isFinite() const noexcept
+bool BandMixer::CrossoverLanes::isFinite() const noexcept
 {
-    for (const auto* crossover : {&atHigh, &lowSideAtLow, &highSideAtLow})
-        for (const auto* section : {&crossover->first, &crossover->lowSecond, &crossover->highSecond})
-            if (! std::isfinite (section->s1) || ! std::isfinite (section->s2))
+    for (const auto* section : {&highFirst, &highSecond, &lowFirst, &lowSecondOfLow, &lowSecondOfHigh})
+    {
+        std::array<float, FloatLanes::size> s1{}, s2{};
+        section->s1.store (s1.data());
+        section->s2.store (s2.data());
+        for (std::size_t lane = 0; lane < s1.size(); ++lane)
+            if (! std::isfinite (s1[lane]) || ! std::isfinite (s2[lane]))
                 return false;
+    }
     return true;
 }
 
@@ -44,14 +49,14 @@ BandMixer::SectionCoefficients BandMixer::coefficientsFor (double hz, double rat
 
 void BandMixer::resetFilters() noexcept
 {
-    bank.channels = {};
+    bank.lanes = {};
     updateSplits();
 }
 
 void BandMixer::updateSplits() noexcept
 {
-    bank.lowSplit = coefficientsFor (bank.splitLowHz, bank.sampleRate);
-    bank.highSplit = coefficientsFor (bank.splitHighHz, bank.sampleRate);
+    bank.lowSplit = LaneCoefficients::of (coefficientsFor (bank.splitLowHz, bank.sampleRate));
+    bank.highSplit = LaneCoefficients::of (coefficientsFor (bank.splitHighHz, bank.sampleRate));
 }
 
 //==============================================================================
@@ -160,13 +165,19 @@ bool BandMixer::process (const float* const* input, int numChannels, int numSamp
     splitLowSmoothed.setTargetValue (splitLowHz);
     splitHighSmoothed.setTargetValue (splitHighHz);
 
-    for (size_t i = 0; i < (size_t)samples; ++i)
+    // A smoother at rest gives its target every sample.
+    const auto fillValues = [samples] (auto& smoother, std::vector<float>& values)
     {
-        activeValues[i] = active.getNextValue();
-        lowValues[i] = lowSmoothed.getNextValue();
-        midValues[i] = midSmoothed.getNextValue();
-        highValues[i] = highSmoothed.getNextValue();
-    }
+        if (smoother.isSmoothing())
+            for (size_t i = 0; i < (size_t)samples; ++i)
+                values[i] = smoother.getNextValue();
+        else
+            std::fill_n (values.begin(), samples, smoother.getTargetValue());
+    };
+    fillValues (active, activeValues);
+    fillValues (lowSmoothed, lowValues);
+    fillValues (midSmoothed, midValues);
+    fillValues (highSmoothed, highValues);
 
     auto* const* engineSide = inBand.getArrayOfWritePointers();
     auto* const* bypassSide = outOfBand.getArrayOfWritePointers();
@@ -189,6 +200,9 @@ bool BandMixer::process (const float* const* input, int numChannels, int numSamp
             updateSplits();
         }
 
+        // The crossovers run on copies: in the bank, every store to the outputs could change them.
+        auto lanes = bank.lanes;
+        const auto lowSplit = bank.lowSplit, highSplit = bank.highSplit;
         for (int i = start; i < start + chunk; ++i)
         {
             const auto weight = activeValues[(size_t)i];
@@ -196,22 +210,26 @@ bool BandMixer::process (const float* const* input, int numChannels, int numSamp
             const auto midAmt = midValues[(size_t)i];
             const auto highAmt = highValues[(size_t)i];
 
+            // A single channel leaves the second channel's crossovers to run on silence.
+            const auto left = input[0][i];
+            const auto right = channels > 1 ? input[1][i] : 0.0f;
+            const auto bands = lanes.process (left, right, lowSplit, highSplit);
             for (int channel = 0; channel < channels; ++channel)
             {
+                const auto c = (size_t)channel;
                 const auto x = input[channel][i];
-                float low = 0.0f, mid = 0.0f, high = 0.0f;
-                bank.channels[(size_t)channel].process (x, bank.lowSplit, bank.highSplit, low, mid, high);
+                const auto low = bands.low[c], mid = bands.mid[c], high = bands.high[c];
                 engineSide[channel][i] = (lowAmt * low + midAmt * mid + highAmt * high - x) * weight + x;
                 bypassSide[channel][i] =
                     ((1.0f - lowAmt) * low + (1.0f - midAmt) * mid + (1.0f - highAmt) * high) * weight;
             }
         }
+        bank.lanes = lanes;
         start += chunk;
     }
 
-    for (int channel = 0; channel < channels; ++channel)
-        if (! bank.channels[(size_t)channel].isFinite())
-            bank.channels[(size_t)channel] = {};
+    if (! bank.lanes.isFinite())
+        bank.lanes = {};
 
     pushHistory (input, numChannels, samples);
     return true;
@@ -220,11 +238,13 @@ bool BandMixer::process (const float* const* input, int numChannels, int numSamp
 void BandMixer::warmUp() noexcept
 {
     const auto length = history[0].size();
-    float low = 0.0f, mid = 0.0f, high = 0.0f;
-    for (size_t channel = 0; channel < history.size(); ++channel)
-        for (size_t i = 0; i < length; ++i)
-            bank.channels[channel].process (history[channel][(historyPosition + i) % length], bank.lowSplit,
-                                            bank.highSplit, low, mid, high);
+    auto lanes = bank.lanes;
+    for (size_t i = 0; i < length; ++i)
+    {
+        const auto at = (historyPosition + i) % length;
+        lanes.process (history[0][at], history[1][at], bank.lowSplit, bank.highSplit);
+    }
+    bank.lanes = lanes;
 }
 
 void BandMixer::pushHistory (const float* const* input, int numChannels, int numSamples) noexcept

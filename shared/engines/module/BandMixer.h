@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/engines/dsp/FloatLanes.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -42,52 +44,78 @@ private:
         float a3 = 0.0f;
     };
 
-    struct Section
+    /** A section's coefficients in every lane. */
+    struct LaneCoefficients
     {
-        float s1 = 0.0f;
-        float s2 = 0.0f;
+        FloatLanes k = FloatLanes::broadcast (0.0f), a1 = k, a2 = k, a3 = k;
 
-        /** Returns the low-pass output and writes the high-pass output. */
-        float process (float input, const SectionCoefficients& c, float& highPass) noexcept
+        static LaneCoefficients of (const SectionCoefficients& c) noexcept
         {
+            return {FloatLanes::broadcast (c.k), FloatLanes::broadcast (c.a1), FloatLanes::broadcast (c.a2),
+                    FloatLanes::broadcast (c.a3)};
+        }
+    };
+
+    /** Four sections side by side, one signal in each lane. */
+    struct SectionLanes
+    {
+        FloatLanes s1 = FloatLanes::broadcast (0.0f), s2 = FloatLanes::broadcast (0.0f);
+
+        /** Returns the low-pass outputs and writes the high-pass outputs. */
+        FloatLanes process (FloatLanes input, const LaneCoefficients& c, FloatLanes& highPass) noexcept
+        {
+            const auto two = FloatLanes::broadcast (2.0f);
             const auto t = input - s2;
             const auto band = c.a1 * s1 + c.a2 * t;
             const auto low = s2 + c.a2 * s1 + c.a3 * t;
-            s1 = 2.0f * band - s1;
-            s2 = 2.0f * low - s2;
+            s1 = two * band - s1;
+            s2 = two * low - s2;
             highPass = input - c.k * band - low;
             return low;
         }
     };
 
-    /** A fourth-order Linkwitz-Riley crossover: one section, then a second one on each of its two outputs. */
-    struct Crossover
+    /** Lanes 0 and 1 of a, lanes 2 and 3 of b. */
+    static FloatLanes lowerPairOf (FloatLanes a, FloatLanes b) noexcept
     {
-        Section first, lowSecond, highSecond;
+        static constexpr std::array<float, FloatLanes::size> laneIndices{0.0f, 1.0f, 2.0f, 3.0f};
+        return whereBelow (FloatLanes::load (laneIndices.data()), FloatLanes::broadcast (2.0f), a, b);
+    }
 
-        void split (float input, const SectionCoefficients& c, float& low, float& high) noexcept
-        {
-            float firstHigh = 0.0f, unused = 0.0f;
-            const auto firstLow = first.process (input, c, firstHigh);
-            low = lowSecond.process (firstLow, c, unused);
-            highSecond.process (firstHigh, c, high);
-        }
+    /** The low, mid and high band of both channels at one sample. */
+    struct Bands
+    {
+        std::array<float, 2> low, mid, high;
     };
 
-    /** One channel's three crossovers: the high split, then the low split on each of its two sides, so that the
-        high band passes the same all-pass phase as the two lower ones. */
-    struct ChannelSplit
+    /** Both channels' fourth-order Linkwitz-Riley crossovers, worked side by side. Each crossover is a section, then a
+        second one on each of its two outputs. The high split runs first (on the two channels, each twice over, so
+        that its second sections take the low side of both channels and the high side of both in one go); then the
+        low split runs on the four signals it gives, each channel's side below and above it, so that the high band
+        passes the same all-pass phase as the two lower ones. Lane for lane, the arithmetic of one section. */
+    struct CrossoverLanes
     {
-        Crossover atHigh, lowSideAtLow, highSideAtLow;
+        SectionLanes highFirst, highSecond, lowFirst, lowSecondOfLow, lowSecondOfHigh;
 
-        void process (float input, const SectionCoefficients& lowSplit, const SectionCoefficients& highSplit,
-                      float& low, float& mid, float& high) noexcept
+        Bands process (float left, float right, const LaneCoefficients& lowSplit,
+                       const LaneCoefficients& highSplit) noexcept
         {
-            float below = 0.0f, above = 0.0f, aboveLow = 0.0f, aboveHigh = 0.0f;
-            atHigh.split (input, highSplit, below, above);
-            lowSideAtLow.split (below, lowSplit, low, mid);
-            highSideAtLow.split (above, lowSplit, aboveLow, aboveHigh);
-            high = aboveLow + aboveHigh;
+            const std::array<float, FloatLanes::size> input{left, right, left, right};
+            FloatLanes firstHigh, secondHigh, lowFirstHigh, lowSecondHigh, unused;
+
+            // The high split: below it on lanes 0 and 1, above it on lanes 2 and 3.
+            const auto firstLow = highFirst.process (FloatLanes::load (input.data()), highSplit, firstHigh);
+            const auto secondLow = highSecond.process (lowerPairOf (firstLow, firstHigh), highSplit, secondHigh);
+            const auto belowAndAbove = lowerPairOf (secondLow, secondHigh);
+
+            // The low split of each side: the low and the mid band below the high split, two parts of the high band
+            // above it.
+            const auto lowFirstLow = lowFirst.process (belowAndAbove, lowSplit, lowFirstHigh);
+            std::array<float, FloatLanes::size> lows{}, highs{};
+            lowSecondOfLow.process (lowFirstLow, lowSplit, unused).store (lows.data());
+            lowSecondOfHigh.process (lowFirstHigh, lowSplit, lowSecondHigh);
+            lowSecondHigh.store (highs.data());
+            return {{lows[0], lows[1]}, {highs[0], highs[1]}, {lows[2] + highs[2], lows[3] + highs[3]}};
         }
         [[nodiscard]] bool isFinite() const noexcept;
     };
@@ -97,8 +125,8 @@ private:
         double sampleRate = 44100.0;
         float splitLowHz = 250.0f;
         float splitHighHz = 2500.0f;
-        SectionCoefficients lowSplit, highSplit;
-        std::array<ChannelSplit, 2> channels;
+        LaneCoefficients lowSplit, highSplit;
+        CrossoverLanes lanes;
     };
 
     static SectionCoefficients coefficientsFor (double hz, double sampleRate) noexcept;

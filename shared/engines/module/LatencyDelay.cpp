@@ -1,7 +1,6 @@
 #include "shared/engines/module/LatencyDelay.h"
 
 #include <algorithm>
-#include <array>
 
 namespace qel::fx
 {
@@ -26,15 +25,20 @@ void LatencyDelay::process (juce::AudioBuffer<float>& buffer, int numChannels, i
         return;
 
     const auto samples = std::min (numSamples, buffer.getNumSamples());
-    std::array<float*, 2> io{buffer.getWritePointer (0), buffer.getWritePointer (channels - 1)};
-    std::array<float*, 2> stored{ring.getWritePointer (0), ring.getWritePointer (1)};
 
-    for (int i = 0; i < samples; ++i)
+    // Each sample leaves the ring as the one it replaces enters: runs of the block swap places with the ring, a run
+    // ending where the ring wraps.
+    for (int done = 0; done < samples;)
     {
+        const int run = std::min (samples - done, length - writePosition);
         for (int channel = 0; channel < channels; ++channel)
-            std::swap (stored[(size_t)channel][writePosition], io[(size_t)channel][i]);
-
-        if (++writePosition == length)
+        {
+            float* stored = ring.getWritePointer (channel) + writePosition;
+            std::swap_ranges (stored, stored + run, buffer.getWritePointer (channel) + done);
+        }
+        done += run;
+        writePosition += run;
+        if (writePosition == length)
             writePosition = 0;
     }
 }
