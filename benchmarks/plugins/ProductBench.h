@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/engines/dsp/Xorshift32.h"
+#include "shared/services/processor/ProcessorBase.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -95,6 +96,10 @@ public:
     explicit ProductRig (const std::function<std::unique_ptr<juce::AudioProcessor>()>& make)
         : processor (make())
     {
+        // A host's wrapper starts the product on its "Init" preset; made directly, it holds the layout's defaults.
+        if (auto* product = dynamic_cast<qel::plugin::ProcessorBase*> (processor.get());
+            product != nullptr && product->presetStore().hasFactoryPreset ("Init"))
+            product->presetStore().load (qel::plugin::PresetKind::factory, "Init");
         processor->setPlayHead (&transport);
         qel::fx::Xorshift32 random;
         noise.setSize (2, noiseLength);
