@@ -45,6 +45,7 @@ void DriveChain::prepare (double newSampleRate, int maximumBlockSize)
     toneCoefficient = onePoleCoefficient (toneCornerHz, sampleRate);
     for (auto& t : toneSplit)
         t.reset();
+    designedBit = designedMids = std::numeric_limits<float>::quiet_NaN();
 }
 
 void DriveChain::reset() noexcept
@@ -62,6 +63,29 @@ void DriveChain::setKnobs (float driveKnob, float midsKnob, float bitKnob, float
 {
     drive.setDrive (driveKnob);
 
+    // The designs below take powers and a tangent: only worth it when their knob has moved.
+    if (! (bitKnob == designedBit))
+    {
+        designRateReduction (bitKnob);
+        designedBit = bitKnob;
+    }
+    if (! (midsKnob == designedMids))
+    {
+        designMidFilter (midsKnob);
+        designedMids = midsKnob;
+    }
+
+    // Tilt around 700 Hz: from 1.9 / 0.52 (low / high) at -1 through 1.21 / 1.21 at 0 to 0.52 / 1.9 at +1.
+    constexpr float toneDeadZone = 0.0001f;
+    constexpr float tiltSpan = 1.38f, lowestGain = 0.52f, highestGain = 1.9f;
+    toneActive = std::abs (toneKnob) > toneDeadZone;
+    const float h = (std::clamp (toneKnob, -1.0f, 1.0f) * 0.5f + 0.5f) * tiltSpan;
+    toneLowGain = highestGain - h;
+    toneHighGain = h + lowestGain;
+}
+
+void DriveChain::designRateReduction (float bitKnob) noexcept
+{
     // Rate reduction towards an effective 1500 Hz, without quantisation or pre-filter.
     constexpr double lowestRateHz = 1500.0;
     constexpr float bitCurve = 1.1f;
@@ -75,19 +99,14 @@ void DriveChain::setKnobs (float driveKnob, float midsKnob, float bitKnob, float
     crusher.setJitter (0.0f);
     crusher.setPreFilter (false);
     crusher.setLowPassTarget (hold < 2 ? openCutoffHz : heldCutoffHz);
+}
 
+void DriveChain::designMidFilter (float midsKnob) noexcept
+{
     // The knob spans -7..7 dB; beyond it the gain is kept at the knob's ends.
     const float midGain = std::pow (10.0f, midRangeDb * std::clamp (midsKnob, -1.0f, 1.0f) / 20.0f);
     const auto centreHz = static_cast<float> (std::min (midCentreHz, 0.45 * sampleRate));
     *midCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (sampleRate, centreHz, midQ, midGain);
-
-    // Tilt around 700 Hz: from 1.9 / 0.52 (low / high) at -1 through 1.21 / 1.21 at 0 to 0.52 / 1.9 at +1.
-    constexpr float toneDeadZone = 0.0001f;
-    constexpr float tiltSpan = 1.38f, lowestGain = 0.52f, highestGain = 1.9f;
-    toneActive = std::abs (toneKnob) > toneDeadZone;
-    const float h = (std::clamp (toneKnob, -1.0f, 1.0f) * 0.5f + 0.5f) * tiltSpan;
-    toneLowGain = highestGain - h;
-    toneHighGain = h + lowestGain;
 }
 
 void DriveChain::process (float* left, float* right, int numSamples) noexcept

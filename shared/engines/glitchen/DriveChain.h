@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <limits>
 #include <vector>
 
 namespace qel::fx
@@ -35,6 +36,8 @@ public:
 
 private:
     void processPiece (float* left, float* right, int numSamples) noexcept;
+    void designRateReduction (float bitKnob) noexcept;
+    void designMidFilter (float midsKnob) noexcept;
 
     DriveEngine drive;
     CrasherEngine crusher;
@@ -44,6 +47,11 @@ private:
 
     juce::dsp::IIR::Coefficients<float>::Ptr midCoefficients; // shared by both filters
     std::array<juce::dsp::IIR::Filter<float>, 2> midFilters;
+
+    // The knob values that the rate reduction and the mid filter were last designed for; not a number until the
+    // first design after a prepare.
+    float designedBit = std::numeric_limits<float>::quiet_NaN();
+    float designedMids = std::numeric_limits<float>::quiet_NaN();
 
     bool toneActive = false;
     float toneCoefficient = 0.0f;

@@ -106,8 +106,9 @@ void RingModEngine::process (float* left, float* right, int numSamples) noexcept
             counter = 0;
         }
 
+        // Without tweak the wobble scales the carrier by exactly 1; its phase still turns.
         float carrierHz = frequency;
-        if (! octaveMode)
+        if (! octaveMode && tweak != 0.0f)
             carrierHz *= 1.0f + wobbleDepth * tweak * turnSine (wobblePhase);
         carrierHz = std::clamp (carrierHz, 0.0f, highestCarrierHzHere);
 

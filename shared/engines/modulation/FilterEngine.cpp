@@ -231,8 +231,28 @@ void FilterEngine::process (float* left, float* right, int numSamples) noexcept
     const bool hasRight = right != nullptr;
     const float lnSweepBase = std::log (sweepBase);
 
+    // The circuits run first, sample by sample with everything that steers them; their outputs then pass the soft
+    // drive and the output filters in a run of their own, so that neither waits on the other's chain.
+    std::array<float, outputRun> circuitLeft{}, circuitRight{};
+    int pending = 0, pendingStart = 0; // samples whose circuit outputs wait for the output stage
+    const auto shapePending = [&]
+    {
+        for (int k = 0; k < pending; ++k)
+        {
+            const auto at = static_cast<std::size_t> (k);
+            left[pendingStart + k] = channels[0].shape (circuitLeft[at], *this);
+            if (hasRight)
+                right[pendingStart + k] = channels[1].shape (circuitRight[at], *this);
+        }
+        pending = 0;
+    };
+
     for (int i = 0; i < numSamples; ++i)
     {
+        if (pending == outputRun)
+            shapePending();
+        if (pending == 0)
+            pendingStart = i;
         if (firstSample)
             jumpToSettings();
 
@@ -241,6 +261,7 @@ void FilterEngine::process (float* left, float* right, int numSamples) noexcept
         const float x = hasRight ? 0.5f * (inLeft + inRight) : inLeft;
         if (! std::isfinite (x))
         {
+            shapePending();
             reset();
             left[i] = 0.0f;
             if (hasRight)
@@ -273,9 +294,11 @@ void FilterEngine::process (float* left, float* right, int numSamples) noexcept
                 channel.circuit.tune (channel.cutoff.state, smoothedQ.state);
         updateCounter = (updateCounter + 1) & 15;
 
-        left[i] = channels[0].shape (channels[0].circuit.process (inLeft), *this);
+        const auto at = static_cast<std::size_t> (pending++);
+        circuitLeft[at] = channels[0].circuit.process (inLeft);
         if (hasRight)
-            right[i] = channels[1].shape (channels[1].circuit.process (inRight), *this);
+            circuitRight[at] = channels[1].circuit.process (inRight);
     }
+    shapePending();
 }
 } // namespace qel::fx

@@ -41,6 +41,7 @@ public:
 
 private:
     static constexpr double defaultRateHz = 44100.0;
+    static constexpr int outputRun = 64; // circuit outputs that wait at most for the output stage
 
     /** A voltage source driving R, L and C in series; the output is the voltage across the capacitor. */
     class FilterCircuit

@@ -53,8 +53,7 @@ void PitchEngine::prepare (double newSampleRate)
     minDelay = std::max (minDelaySeconds * fs, shortestDelay);
     maxDelay = fs / lowestPeriodHz + window + minDelay;
     const int ringLength = nextPowerOfTwo (static_cast<int> (maxDelay) + 8);
-    for (auto& ring : rings)
-        ring.resize (ringLength);
+    ring.resize (ringLength);
 
     wetStep = static_cast<float> (1.0 / std::max (wetRampSeconds * fs, 1.0));
     analysisHop = std::max (static_cast<int> (std::lround (analysisHopSeconds * fs)), 1);
@@ -84,8 +83,7 @@ void PitchEngine::prepare (double newSampleRate)
 
 void PitchEngine::reset() noexcept
 {
-    for (auto& ring : rings)
-        ring.clear();
+    ring.clear();
     crossfade = 0.0;
     inputPeriod = 0.0;
     samplesToAnalysis = analysisHop;
@@ -193,15 +191,12 @@ void PitchEngine::shift (const float* inLeft, const float* inRight, float* outLe
                          int numSamples) noexcept
 {
     const bool mono = inLeft == inRight;
-    auto& ringLeft = rings[0];
-    auto& ringRight = rings[1];
 
     for (int i = 0; i < numSamples; ++i)
     {
         const float a = finiteOrZero (inLeft[i]);
         const float b = mono ? a : finiteOrZero (inRight[i]);
-        ringLeft.write (a);
-        ringRight.write (b);
+        ring.write (a, b);
 
         if (transientStarts (std::max (std::abs (a), std::abs (b))))
         {
@@ -214,25 +209,21 @@ void PitchEngine::shift (const float* inLeft, const float* inRight, float* outLe
         const float s = std::sin (std::numbers::pi_v<float> * static_cast<float> (crossfade));
         const float t = s * s;
         const auto d1 = static_cast<float> (delay1), d2 = static_cast<float> (delay2);
-        const float wetLeft = t * ringLeft.readCubic (d1) + (1.0f - t) * ringLeft.readCubic (d2);
+        // Each head reads both channels at once: the left in lane 0, the right in lane 1.
+        float heads[FloatLanes::size];
+        (FloatLanes::broadcast (t) * ring.readCubic (d1) + FloatLanes::broadcast (1.0f - t) * ring.readCubic (d2))
+            .store (heads);
 
         wet = active ? std::min (wet + wetStep, 1.0f) : std::max (wet - wetStep, 0.0f);
-        const float left = a + wet * (wetLeft - a);
+        const float left = a + wet * (heads[0] - a);
         outLeft[i] = left;
-        if (mono)
-            outRight[i] = left;
-        else
-        {
-            const float wetRight = t * ringRight.readCubic (d1) + (1.0f - t) * ringRight.readCubic (d2);
-            outRight[i] = b + wet * (wetRight - b);
-        }
+        outRight[i] = mono ? left : b + wet * (heads[1] - b);
 
         delay1 = std::clamp (delay1 + speed, minDelay, maxDelay);
         delay2 = std::clamp (delay2 + speed, minDelay, maxDelay);
         advanceCrossfade();
 
-        ringLeft.advance();
-        ringRight.advance();
+        ring.advance();
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "shared/engines/analysis/TunerFeed.h"
 #include "shared/engines/analysis/YinPitchDetector.h"
-#include "shared/engines/dsp/MirroredRing.h"
+#include "shared/engines/dsp/StereoMirroredRing.h"
 
 #include <array>
 #include <vector>
@@ -58,7 +58,7 @@ private:
     double window = 441.0;    // W: samples over which a head's delay moves by one window
     double minDelay = 2.205;  // m0
     double maxDelay = 1545.7; // fs / 40 + W + m0
-    std::array<MirroredRing, 2> rings;
+    StereoMirroredRing ring;  // both channels, read by both heads
 
     // Shift state.
     float semitones = 0.0f;

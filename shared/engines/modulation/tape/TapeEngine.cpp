@@ -114,6 +114,17 @@ void TapeEngine::process (float* left, float* right, int numSamples) noexcept
 
 void TapeEngine::smoothAndSaturate (float* const* io, int numChannels, int numSamples) noexcept
 {
+    // Once every setting has arrived and the curve was made for it, a smoothing step changes nothing, and the block
+    // is saturated as a whole.
+    const bool settled = smoothedWear.value == wear && smoothedNoise.value == noise &&
+                         smoothedSaturation.value == saturation && lastSaturation == saturation && lastNoise == noise;
+    if (settled)
+    {
+        if (curve.on)
+            saturateSettled (io, numChannels, numSamples);
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         smoothedWear.step (wear, smoothingCoefficient);
@@ -128,6 +139,26 @@ void TapeEngine::smoothAndSaturate (float* const* io, int numChannels, int numSa
         saturator.process (tape_lanes::stereo (io[0][i], numChannels > 1 ? io[1][i] : 0.0f), curve).store (sides);
         for (int c = 0; c < numChannels; ++c)
             io[c][i] = sides[c];
+    }
+}
+
+void TapeEngine::saturateSettled (float* const* io, int numChannels, int numSamples) noexcept
+{
+    std::array<FloatLanes, monoChunk> frames;
+    for (int offset = 0; offset < numSamples; offset += monoChunk)
+    {
+        const int n = std::min (monoChunk, numSamples - offset);
+        for (int i = 0; i < n; ++i)
+            frames[static_cast<size_t> (i)] =
+                tape_lanes::stereo (io[0][offset + i], numChannels > 1 ? io[1][offset + i] : 0.0f);
+        saturator.process (frames.data(), n, curve);
+        for (int i = 0; i < n; ++i)
+        {
+            float sides[FloatLanes::size];
+            frames[static_cast<size_t> (i)].store (sides);
+            for (int c = 0; c < numChannels; ++c)
+                io[c][offset + i] = sides[c];
+        }
     }
 }
 
@@ -151,24 +182,21 @@ void TapeEngine::applyWear (float* left, float* right, int numSamples) noexcept
 
 void TapeEngine::addHissAndBlockDc (float* const* io, int numChannels, int numSamples) noexcept
 {
-    for (int c = 0; c < numChannels; ++c)
-    {
-        auto& dcBlocker = dcBlockers[static_cast<size_t> (c)];
-        float* x = io[c];
-        for (int i = 0; i < numSamples; ++i)
+    // The channels side by side in each sample, so that their DC blockers' recursions overlap.
+    for (int i = 0; i < numSamples; ++i)
+        for (int c = 0; c < numChannels; ++c)
         {
-            float y = x[i];
+            float y = io[c][i];
             if (noiseOn)
                 y += hiss.next (c) * noiseGain;
             if (curve.on)
-                y = dcBlocker.highPass (y, dcCoefficient);
+                y = dcBlockers[static_cast<size_t> (c)].highPass (y, dcCoefficient);
             if (! std::isfinite (y))
             {
                 clearChannel (c);
                 y = 0.0f;
             }
-            x[i] = y;
+            io[c][i] = y;
         }
-    }
 }
 } // namespace qel::fx

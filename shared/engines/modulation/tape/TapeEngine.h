@@ -56,6 +56,7 @@ private:
 
     void clearChannel (int channel) noexcept;
     void smoothAndSaturate (float* const* io, int numChannels, int numSamples) noexcept;
+    void saturateSettled (float* const* io, int numChannels, int numSamples) noexcept;
     void applyWear (float* left, float* right, int numSamples) noexcept;
     void addHissAndBlockDc (float* const* io, int numChannels, int numSamples) noexcept;
 

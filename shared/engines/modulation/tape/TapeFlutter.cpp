@@ -6,6 +6,7 @@
 #include "shared/engines/dsp/TurnSine.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace qel::fx
@@ -26,8 +27,7 @@ namespace
 void TapeFlutter::prepare (double newSampleRate)
 {
     sampleRate = usableSampleRate (newSampleRate);
-    for (auto& ring : rings)
-        ring.resize (4 + static_cast<int> (ringSeconds * sampleRate));
+    ring.resize (4 + static_cast<int> (ringSeconds * sampleRate));
 
     amountCoefficient = onePoleCoefficient (amountSmoothingHz, sampleRate);
     lfoIncrement = sweepHz / sampleRate;
@@ -43,8 +43,7 @@ void TapeFlutter::prepare (double newSampleRate)
 
 void TapeFlutter::reset() noexcept
 {
-    for (auto& ring : rings)
-        ring.clear();
+    ring.clear();
     noise = Xorshift32{noiseSeed};
     phase = 0.0;
     wander = 0.0f;
@@ -69,29 +68,28 @@ float TapeFlutter::nextDelay() noexcept
 
 void TapeFlutter::process (float* left, float* right, int numSamples) noexcept
 {
-    if (rings[0].isEmpty())
+    if (ring.isEmpty())
         return;
 
+    // A missing right channel runs as silence.
     std::array<float, chunk> delays;
-    float* channels[] = {left, right};
     for (int offset = 0; offset < numSamples; offset += chunk)
     {
         const int n = std::min (chunk, numSamples - offset);
         for (int i = 0; i < n; ++i)
             delays[static_cast<size_t> (i)] = nextDelay();
 
-        for (size_t c = 0; c < 2; ++c)
+        float* const l = left + offset;
+        float* const r = right != nullptr ? right + offset : nullptr;
+        for (int i = 0; i < n; ++i)
         {
-            if (channels[c] == nullptr)
-                continue;
-            auto& ring = rings[c];
-            float* x = channels[c] + offset;
-            for (int i = 0; i < n; ++i)
-            {
-                ring.write (finiteOrZero (x[i]));
-                x[i] = ring.readCubic (delays[static_cast<size_t> (i)]);
-                ring.advance();
-            }
+            ring.write (finiteOrZero (l[i]), r != nullptr ? finiteOrZero (r[i]) : 0.0f);
+            float frame[FloatLanes::size];
+            ring.readCubic (delays[static_cast<size_t> (i)]).store (frame);
+            ring.advance();
+            l[i] = frame[0];
+            if (r != nullptr)
+                r[i] = frame[1];
         }
     }
 }

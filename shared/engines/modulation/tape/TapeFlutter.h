@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shared/engines/dsp/MirroredRing.h"
+#include "shared/engines/dsp/StereoMirroredRing.h"
 #include "shared/engines/dsp/Xorshift32.h"
 
-#include <array>
+#include <cstdint>
 
 namespace qel::fx
 {
@@ -32,7 +32,7 @@ private:
     float nextDelay() noexcept;
 
     double sampleRate = 44100.0;
-    std::array<MirroredRing, 2> rings;
+    StereoMirroredRing ring; // both channels, read at the one sweep
     float amountCoefficient = 0.0f;
     double lfoIncrement = 2.0 / 44100.0; // cycles per sample of the 2 Hz sweep
     float wanderCoefficient = 0.0f;

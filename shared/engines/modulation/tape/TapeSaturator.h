@@ -3,6 +3,7 @@
 #include "shared/engines/dsp/Biquad.h"
 #include "shared/engines/dsp/StereoLaneFilters.h"
 
+#include <algorithm>
 #include <array>
 
 namespace qel::fx
@@ -44,6 +45,35 @@ public:
         return y;
     }
 
+    /** process on frames[0 .. count), in place, in three passes: the up-sampling filter, the curve, then the
+        smoother and the decimator; each pass's samples do not wait on the whole chain of the sample before. The
+        same values as process, frame by frame. */
+    void process (FloatLanes* frames, int count, const TapeSaturationCurve& curve) noexcept
+    {
+        constexpr int piece = 64;
+        std::array<FloatLanes, piece> added;
+        for (int start = 0; start < count; start += piece)
+        {
+            FloatLanes* const x = frames + start;
+            const int n = std::min (piece, count - start);
+            // The sample in lanes 0 and 1, the zero after it in lanes 2 and 3.
+            for (int i = 0; i < n; ++i)
+            {
+                const FloatLanes atSample = run (upFilter, FloatLanes::broadcast (2.0f) * x[i]);
+                x[i] = lanesJoinLow (atSample, run (upFilter, FloatLanes::broadcast (0.0f)));
+            }
+            for (int i = 0; i < n; ++i)
+                added[static_cast<std::size_t> (i)] = addedDistortion (x[i], curve);
+            for (int i = 0; i < n; ++i)
+            {
+                const FloatLanes a = added[static_cast<std::size_t> (i)];
+                const FloatLanes y = run (downFilter, smoothed (a, x[i], curve));
+                run (downFilter, smoothed (lanesHigh (a), lanesHigh (x[i]), curve));
+                x[i] = y;
+            }
+        }
+    }
+
 private:
     using Chain = std::array<LaneBiquad, 2>;
 
@@ -57,11 +87,23 @@ private:
     /** The curve of TapeSaturationCurve::shape on every lane, and the smoothed distortion it adds. */
     FloatLanes saturate (FloatLanes v, const TapeSaturationCurve& curve) noexcept
     {
+        return smoothed (addedDistortion (v, curve), v, curve);
+    }
+
+    /** What the curve adds to every lane: shape (v) - v. */
+    static FloatLanes addedDistortion (FloatLanes v, const TapeSaturationCurve& curve) noexcept
+    {
         const FloatLanes zero = FloatLanes::broadcast (0.0f);
         const FloatLanes g = whereBelow (v, zero, FloatLanes::broadcast (curve.negativeDrive),
                                          FloatLanes::broadcast (curve.positiveDrive));
         const FloatLanes shaped = v / lanesSqrt (FloatLanes::broadcast (1.0f) + (g * v) * (g * v));
-        distortion = distortion + distortionCoefficient * ((shaped - v) - distortion);
+        return shaped - v;
+    }
+
+    /** The next step of the 7 kHz smoother on the added distortion, and the normalised output for v. */
+    FloatLanes smoothed (FloatLanes added, FloatLanes v, const TapeSaturationCurve& curve) noexcept
+    {
+        distortion = distortion + distortionCoefficient * (added - distortion);
         return (distortion + v) * FloatLanes::broadcast (curve.normaliser);
     }
 

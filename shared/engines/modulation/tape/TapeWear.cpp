@@ -1,8 +1,9 @@
 #include "shared/engines/modulation/tape/TapeWear.h"
 
-#include "shared/engines/dsp/ExpTanh.h"
 #include "shared/engines/dsp/Guards.h"
+#include "shared/engines/dsp/LaneMaths.h"
 #include "shared/engines/dsp/SampleRate.h"
+#include "shared/engines/modulation/tape/StereoLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,25 +33,31 @@ namespace
     constexpr float stateLimit = 64.0f;
 } // namespace
 
-bool TapeWear::Channel::isFinite() const noexcept
+bool TapeWear::SaturationState::isFinite (int channel) const noexcept
 {
-    return std::isfinite (blend.state) && std::isfinite (dcBlocker.state) && lowPass.isFinite();
+    using tape_lanes::laneIsFinite;
+    return laneIsFinite (blend, channel) && laneIsFinite (dcBlocker, channel) && laneIsFinite (lowPass.s1, channel) &&
+           laneIsFinite (lowPass.s2, channel);
 }
 
-void TapeWear::Channel::clear() noexcept
+void TapeWear::SaturationState::clear (int channel) noexcept
 {
-    ring.clear();
-    blend.reset();
-    dcBlocker.reset();
-    lowPass.reset();
+    using tape_lanes::withLaneCleared;
+    for (auto* state : {&blend, &dcBlocker, &lowPass.s1, &lowPass.s2})
+        *state = withLaneCleared (*state, channel);
+}
+
+void TapeWear::clearChannel (int channel) noexcept
+{
+    ring.clearChannel (channel);
+    saturation.clear (channel);
 }
 
 void TapeWear::prepare (double newSampleRate)
 {
     sampleRate = usableSampleRate (newSampleRate);
     baseDelay = static_cast<float> (std::round (baseDelaySeconds * sampleRate));
-    for (auto& channel : channels)
-        channel.ring.resize (4 + static_cast<int> (ringSeconds * sampleRate));
+    ring.resize (4 + static_cast<int> (ringSeconds * sampleRate));
 
     wobbleScale = static_cast<float> (wobbleSecondsPerUnit * sampleRate);
     for (size_t k = 0; k < wobble.size(); ++k)
@@ -65,9 +72,8 @@ void TapeWear::prepare (double newSampleRate)
 
     const double cutoff = std::clamp (outputLowPassHz, 200.0, 0.45 * sampleRate);
     const double w0 = rbj::omega (cutoff, sampleRate);
-    lowPassCoefficients = rbj::lowPass (w0, std::sin (w0) / (2.0 * std::max (outputLowPassQ, 0.1)));
-    for (auto& channel : channels)
-        channel.lowPass.coefficients = lowPassCoefficients;
+    lowPassCoefficients =
+        LaneBiquad::Coefficients::of (rbj::lowPass (w0, std::sin (w0) / (2.0 * std::max (outputLowPassQ, 0.1))));
 
     setAmount (amount);
     reset();
@@ -79,8 +85,9 @@ void TapeWear::reset() noexcept
     smoothedAmount = 0.0f;
     for (auto& w : wobble)
         w.lowPass.reset();
-    for (auto& channel : channels)
-        channel.clear();
+    ring.clear();
+    saturation.clear (0);
+    saturation.clear (1);
 }
 
 void TapeWear::setAmount (float newAmount) noexcept
@@ -88,7 +95,9 @@ void TapeWear::setAmount (float newAmount) noexcept
     amount = std::isfinite (newAmount) ? std::clamp (newAmount, 0.0f, 1.0f) : 0.0f;
     drive = 1.0f + driveSlope * amount;
     bias = biasSlope * amount;
-    biasOffset = std::tanh (bias);
+    float offsets[FloatLanes::size];
+    lanesTanh (FloatLanes::broadcast (bias)).store (offsets);
+    biasOffset = offsets[0];
     blendShare = blendSlope * amount;
 
     // Start from the gain that makes the small-signal slope k; then match the level of a Gaussian signal of RMS 0.1
@@ -121,61 +130,77 @@ float TapeWear::nextWobble() noexcept
     return std::clamp (samples, -wobbleLimitSamples, wobbleLimitSamples);
 }
 
-float TapeWear::saturate (Channel& channel, float x) const noexcept
+FloatLanes TapeWear::curve (FloatLanes x) const noexcept
 {
-    float y = (tanhByExp (x * drive + bias) - biasOffset) * gain;
-    y = (1.0f - blendShare) * y + blendShare * channel.blend.process (y, blendCoefficient);
-    y = channel.dcBlocker.highPass (y, dcCoefficient);
+    const auto c = [] (float k) { return FloatLanes::broadcast (k); };
+    return (lanesTanh (x * c (drive) + c (bias)) - c (biasOffset)) * c (gain);
+}
 
-    const float lp = channel.lowPass.process (y);
-    channel.lowPass.s1 = std::clamp (channel.lowPass.s1, -stateLimit, stateLimit);
-    channel.lowPass.s2 = std::clamp (channel.lowPass.s2, -stateLimit, stateLimit);
-    return y + amount * (lp - y);
+FloatLanes TapeWear::filter (FloatLanes y) noexcept
+{
+    const auto c = [] (float k) { return FloatLanes::broadcast (k); };
+    auto& s = saturation;
+    s.blend = s.blend + c (blendCoefficient) * (y - s.blend);
+    y = c (1.0f - blendShare) * y + c (blendShare) * s.blend;
+    s.dcBlocker = s.dcBlocker + c (dcCoefficient) * (y - s.dcBlocker);
+    y = y - s.dcBlocker;
+
+    const FloatLanes lp = s.lowPass.process (y, lowPassCoefficients);
+    s.lowPass.s1 = min (max (s.lowPass.s1, c (-stateLimit)), c (stateLimit));
+    s.lowPass.s2 = min (max (s.lowPass.s2, c (-stateLimit)), c (stateLimit));
+    return y + c (amount) * (lp - y);
 }
 
 void TapeWear::process (float* left, float* right, int numSamples) noexcept
 {
-    if (channels[0].ring.isEmpty())
+    if (ring.isEmpty())
         return;
 
-    for (auto& channel : channels)
-        if (! channel.isFinite())
-            channel.clear();
+    for (int channel = 0; channel < 2; ++channel)
+        if (! saturation.isFinite (channel))
+            clearChannel (channel);
 
+    // Both channels read the ring at the same wobbling delay and saturate side by side in lanes 0 and 1 (a missing
+    // right channel leaves its lane at silence), in passes over each chunk: the reads, the curve, then the filters,
+    // so that the curve of one sample does not wait for the filters of the one before.
+    const bool hasRight = right != nullptr;
     std::array<float, chunk> delays;
-    float* io[] = {left, right};
+    std::array<FloatLanes, chunk> frames;
     for (int offset = 0; offset < numSamples; offset += chunk)
     {
         const int n = std::min (chunk, numSamples - offset);
         for (int i = 0; i < n; ++i)
             delays[static_cast<size_t> (i)] = baseDelay + nextWobble();
 
-        for (size_t c = 0; c < 2; ++c)
+        float* const l = left + offset;
+        float* const r = hasRight ? right + offset : nullptr;
+        for (int i = 0; i < n; ++i)
         {
-            if (io[c] == nullptr)
-                continue;
-            auto& channel = channels[c];
-            float* x = io[c] + offset;
+            ring.write (finiteOrZero (l[i]), hasRight ? finiteOrZero (r[i]) : 0.0f);
+            frames[static_cast<size_t> (i)] = ring.readCubic (delays[static_cast<size_t> (i)]);
+            ring.advance();
+        }
+        if (amount > 0.0f)
+        {
             for (int i = 0; i < n; ++i)
-            {
-                channel.ring.write (finiteOrZero (x[i]));
-                const float delayed = channel.ring.readCubic (delays[static_cast<size_t> (i)]);
-                channel.ring.advance();
+                frames[static_cast<size_t> (i)] = curve (frames[static_cast<size_t> (i)]);
+            for (int i = 0; i < n; ++i)
+                frames[static_cast<size_t> (i)] = filter (frames[static_cast<size_t> (i)]);
+        }
 
-                if (amount <= 0.0f)
+        for (int i = 0; i < n; ++i)
+        {
+            float y[FloatLanes::size];
+            frames[static_cast<size_t> (i)].store (y);
+            for (int channel = 0; channel < (hasRight ? 2 : 1); ++channel)
+                if (! std::isfinite (y[channel]))
                 {
-                    x[i] = delayed;
-                    continue;
+                    clearChannel (channel);
+                    y[channel] = 0.0f;
                 }
-                const float y = saturate (channel, delayed);
-                if (std::isfinite (y))
-                    x[i] = y;
-                else
-                {
-                    channel.clear();
-                    x[i] = 0.0f;
-                }
-            }
+            l[i] = y[0];
+            if (hasRight)
+                r[i] = y[1];
         }
     }
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "shared/engines/dsp/Biquad.h"
-#include "shared/engines/dsp/MirroredRing.h"
 #include "shared/engines/dsp/OnePole.h"
+#include "shared/engines/dsp/StereoLaneFilters.h"
+#include "shared/engines/dsp/StereoMirroredRing.h"
 #include "shared/engines/dsp/Xorshift32.h"
 
 #include <array>
@@ -30,14 +31,15 @@ public:
     [[nodiscard]] int getBaseDelaySamples() const noexcept { return static_cast<int> (baseDelay); }
 
 private:
-    struct Channel
+    /** The saturation's filters of both channels side by side (left in lane 0, right in lane 1). */
+    struct SaturationState
     {
-        MirroredRing ring;
-        OnePole blend, dcBlocker;
-        Biquad lowPass;
+        FloatLanes blend = FloatLanes::broadcast (0.0f);
+        FloatLanes dcBlocker = FloatLanes::broadcast (0.0f);
+        LaneBiquad lowPass;
 
-        [[nodiscard]] bool isFinite() const noexcept;
-        void clear() noexcept;
+        [[nodiscard]] bool isFinite (int channel) const noexcept;
+        void clear (int channel) noexcept;
     };
 
     /** Low-passed noise at one corner, scaled to unit variance. */
@@ -54,7 +56,11 @@ private:
     };
 
     float nextWobble() noexcept;
-    float saturate (Channel& channel, float x) const noexcept;
+    void clearChannel (int channel) noexcept;
+    /** The biased soft saturation with its level compensation, on every lane. */
+    [[nodiscard]] FloatLanes curve (FloatLanes x) const noexcept;
+    /** The blend, DC blocker and low-pass after the curve, both channels one step. */
+    FloatLanes filter (FloatLanes y) noexcept;
 
     static constexpr std::uint32_t noiseSeed = 0x2545f491u;
     static constexpr int chunk = 64; // samples whose delays are worked out before the channels run
@@ -65,14 +71,15 @@ private:
     float amountCoefficient = 0.0f;
     float blendCoefficient = 0.0f;
     float dcCoefficient = 0.0f;
-    BiquadCoefficients lowPassCoefficients;
+    LaneBiquad::Coefficients lowPassCoefficients{};
     std::array<WobbleNoise, 3> wobble;
-    std::array<Channel, 2> channels;
+    StereoMirroredRing ring; // both channels, read at the one wobble
+    SaturationState saturation;
 
     float amount = 0.0f;
     float drive = 1.0f;
     float bias = 0.0f;
-    float biasOffset = 0.0f; // tanh (bias), so that silence stays silent
+    float biasOffset = 0.0f; // tanh (bias) as the lanes work it out, so that silence stays silent
     float gain = 1.0f;
     float blendShare = 0.0f;
 

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "shared/engines/dsp/FloatLanes.h"
+#include "shared/engines/dsp/StereoLaneFilters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+namespace qel::fx
+{
+/** Two channels in one circular buffer, frame by frame (left, right), for a delay that both channels read at the
+    same point, such as a tape's flutter: MirroredRing's four-point Catmull-Rom read, value for value, with the point
+    and the fraction worked out once and the two channels interpolated side by side. As in MirroredRing the ring
+    keeps its last frame once more before its start and its first two once more after its end, so that the four
+    frames of a read lie side by side without wrapping. */
+class StereoMirroredRing
+{
+public:
+    /** Allocates: call from prepare. Zero-filled, write position 0; at least 6 frames. */
+    void resize (int newLength)
+    {
+        length = newLength > 6 ? newLength : 6;
+        buffer.assign (channels * static_cast<std::size_t> (length + 3), 0.0f);
+        writePosition = 0;
+    }
+
+    void clear() noexcept
+    {
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
+        writePosition = 0;
+    }
+
+    /** Zeroes one channel (0 left, 1 right) and keeps the other. */
+    void clearChannel (int channel) noexcept
+    {
+        for (std::size_t i = static_cast<std::size_t> (channel); i < buffer.size(); i += channels)
+            buffer[i] = 0.0f;
+    }
+
+    [[nodiscard]] bool isEmpty() const noexcept { return buffer.empty(); }
+    [[nodiscard]] int getLength() const noexcept { return length; }
+
+    /** Frame k of the ring lives at frame k + 1; the copies at frame 0 (frame length - 1), length + 1 and
+        length + 2. */
+    void write (float left, float right) noexcept
+    {
+        put (writePosition + 1, left, right);
+        if (writePosition == length - 1)
+            put (0, left, right);
+        else if (writePosition < 2)
+            put (length + 1 + writePosition, left, right);
+    }
+
+    void advance() noexcept
+    {
+        if (++writePosition >= length)
+            writePosition = 0;
+    }
+
+    /** The frame written delay samples ago, left in lane 0 and right in lane 1 (lanes 2 and 3 hold no meaning), as
+        MirroredRing::readCubic reads each channel: delay limited to 2..length - 3, and one that is not finite read
+        as 2. */
+    [[nodiscard]] FloatLanes readCubic (float delay) const noexcept
+    {
+        const auto c = [] (float k) { return FloatLanes::broadcast (k); };
+        const auto [first, fraction] = position (delay);
+        const float* x = buffer.data() + channels * static_cast<std::size_t> (first);
+        const FloatLanes before = FloatLanes::load (x), after = FloatLanes::load (x + 2 * channels);
+        const FloatLanes xm1 = before, x0 = lanesHigh (before), x1 = after, x2 = lanesHigh (after);
+
+        const FloatLanes t = c (fraction);
+        const FloatLanes a1 = c (0.5f) * (x1 - xm1);
+        const FloatLanes a2 = xm1 - c (2.5f) * x0 + c (2.0f) * x1 - c (0.5f) * x2;
+        const FloatLanes a3 = c (1.5f) * (x0 - x1) + c (0.5f) * (x2 - xm1);
+        return ((a3 * t + a2) * t + a1) * t + x0;
+    }
+
+private:
+    static constexpr std::size_t channels = 2;
+
+    struct Position
+    {
+        int first; // frame index of the point before the read
+        float t;
+    };
+
+    void put (int frame, float left, float right) noexcept
+    {
+        const auto at = channels * static_cast<std::size_t> (frame);
+        buffer[at] = left;
+        buffer[at + 1] = right;
+    }
+
+    /** The same steps in float as MirroredRing, so that the points and the fraction come out the same. */
+    [[nodiscard]] Position position (float delay) const noexcept
+    {
+        if (! (std::abs (delay) <= std::numeric_limits<float>::max()))
+            delay = 2.0f;
+        const auto maxDelay = static_cast<float> (length - 3);
+        delay = delay < 2.0f ? 2.0f : (delay > maxDelay ? maxDelay : delay);
+
+        float p = static_cast<float> (writePosition) - delay;
+        if (p < 0.0f)
+            p += static_cast<float> (length);
+        else if (p >= static_cast<float> (length))
+            p -= static_cast<float> (length);
+
+        int i = static_cast<int> (p);
+        if (i >= length) // float rounding just below the length
+            i = length - 1;
+        return {i, p - static_cast<float> (i)};
+    }
+
+    std::vector<float> buffer;
+    int writePosition = 0;
+    int length = 6;
+};
+} // namespace qel::fx
