@@ -1,6 +1,5 @@
 #include "plugins/kestrune-modulation/KestruneModulationProcessor.h"
-#include "tests/products/SingleEffectHarness.h"
-#include "tests/support/ReferenceRender.h"
+#include "tests/products/SingleEffectReference.h"
 
 #include <gtest/gtest.h>
 
@@ -11,23 +10,10 @@ namespace kestrune::test
 {
 namespace
 {
-    /** The whole processor on its "Init" preset (Tremolo); with laterEngine set, the engine choice moves to it
-        inside the noise, so that the render holds the crossfade and then that engine behind the module's mix,
-        band split, tilt and level. */
+    // On "Init" the engine is Tremolo.
     juce::AudioBuffer<float> renderProduct (std::optional<int> laterEngine)
     {
-        const SingleEffect<KestruneModulationProcessor> effect;
-        effect.prepare (referenceSampleRate, referenceBlockSize);
-        juce::MidiBuffer midi;
-        return renderInBlocks (referenceInput (referenceSampleRate), referenceBlockSize,
-                               [&] (float* left, float* right, int n, int offset)
-                               {
-                                   if (laterEngine && holdsReferenceChange (offset, n))
-                                       effect.set ("engine", float (*laterEngine));
-                                   float* channels[] = {left, right};
-                                   juce::AudioBuffer<float> block (channels, 2, n);
-                                   effect.processor->processBlock (block, midi);
-                               });
+        return renderSingleEffect<KestruneModulationProcessor> (laterEngine);
     }
 } // namespace
 
