@@ -1,7 +1,12 @@
 #pragma once
 
+#include "shared/engines/dsp/FloatLanes.h"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace qel::fx
@@ -74,6 +79,68 @@ public:
         return ((a3 * t + a2) * t + a1) * t + x0;
     }
 
+    /** write and advance for each of n samples in turn. */
+    void writeRun (const float* x, int n) noexcept
+    {
+        while (n > 0 && length > 0)
+        {
+            const int len = std::min (n, length - writePosition);
+            std::copy (x, x + len, buffer.begin() + writePosition);
+            x += len;
+            n -= len;
+            writePosition += len;
+            if (writePosition >= length)
+                writePosition = 0;
+        }
+    }
+
+    /** readCubic at n delays, one per output sample, value for value: out[i] = readCubic (delays[i]). out may be
+        delays. Four reads go side by side wherever their points lie within the buffer without wrapping. */
+    void readCubicRun (const float* delays, float* out, int n) const noexcept
+    {
+        const auto c = [] (float k) { return FloatLanes::broadcast (k); };
+        const auto ringLength = c (static_cast<float> (length));
+        const auto lowest = c (2.0f), highest = c (static_cast<float> (length - 3));
+        const auto write = c (static_cast<float> (writePosition));
+
+        int i = 0;
+        for (; length >= 8 && i + FloatLanes::size <= n; i += FloatLanes::size)
+        {
+            // The steps of readCubic in the same order: a delay that is not finite reads at 2, then the clamp and
+            // the wrap of the position.
+            const FloatLanes given = FloatLanes::load (delays + i);
+            FloatLanes delay = whereBelow (abs (given), c (std::numeric_limits<float>::infinity()), given, lowest);
+            delay = min (max (delay, lowest), highest);
+            const FloatLanes p0 = write - delay;
+            const FloatLanes p1 = whereBelow (p0, c (0.0f), p0 + ringLength, p0);
+            const FloatLanes p = whereBelow (p0, ringLength, p1, p0 - ringLength);
+            const FloatLanes whole = min (IntLanes::truncated (p).toFloat(), c (static_cast<float> (length - 1)));
+
+            std::array<std::int32_t, FloatLanes::size> first{};
+            IntLanes::truncated (whole).store (first.data());
+            const bool wraps =
+                std::any_of (first.begin(), first.end(), [this] (std::int32_t k) { return k < 1 || k > length - 3; });
+            if (wraps)
+            {
+                for (int k = i; k < i + FloatLanes::size; ++k)
+                    out[k] = readCubic (delays[k]);
+                continue;
+            }
+
+            const auto from = [this] (std::int32_t k) { return FloatLanes::load (buffer.data() + k - 1); };
+            FloatLanes xm1 = from (first[0]), x0 = from (first[1]), x1 = from (first[2]), x2 = from (first[3]);
+            transpose (xm1, x0, x1, x2); // from the four points of each read to each point of the four reads
+
+            const FloatLanes t = p - whole;
+            const FloatLanes a1 = c (0.5f) * (x1 - xm1);
+            const FloatLanes a2 = xm1 - c (2.5f) * x0 + c (2.0f) * x1 - c (0.5f) * x2;
+            const FloatLanes a3 = c (1.5f) * (x0 - x1) + c (0.5f) * (x2 - xm1);
+            (((a3 * t + a2) * t + a1) * t + x0).store (out + i);
+        }
+        for (; i < n; ++i)
+            out[i] = readCubic (delays[i]);
+    }
+
     /** The sample written exactly delay samples ago, without interpolation; delay in 0..length - 1. */
     [[nodiscard]] float readWhole (int delay) const noexcept
     {
@@ -82,6 +149,9 @@ public:
             p += length;
         return at (p);
     }
+
+    /** The buffer itself, for reads that run over several samples: sample k of the ring at index k. */
+    [[nodiscard]] const float* data() const noexcept { return buffer.data(); }
 
     [[nodiscard]] int getLength() const noexcept { return length; }
     [[nodiscard]] int getCapacity() const noexcept { return static_cast<int> (buffer.size()); }

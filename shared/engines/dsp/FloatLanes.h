@@ -43,6 +43,11 @@ struct FloatLanes
     {
         return {_mm_set1_ps (x)};
     }
+    /** Four values gathered one by one, lane 0 first; put together in registers, not through memory. */
+    static FloatLanes of (float a, float b, float c, float d) noexcept
+    {
+        return {_mm_setr_ps (a, b, c, d)};
+    }
     void store (float* p) const noexcept
     {
         _mm_storeu_ps (p, v);
@@ -136,6 +141,10 @@ struct IntLanes
     static FloatLanes broadcast (float x) noexcept
     {
         return {{x, x, x, x}};
+    }
+    static FloatLanes of (float a, float b, float c, float d) noexcept
+    {
+        return {{a, b, c, d}};
     }
     void store (float* p) const noexcept
     {

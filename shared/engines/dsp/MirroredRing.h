@@ -2,6 +2,7 @@
 
 #include "shared/engines/dsp/FloatLanes.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -51,6 +52,25 @@ public:
     {
         if (++writePosition >= length)
             writePosition = 0;
+    }
+
+    /** write and advance for each of n samples in turn. */
+    void writeRun (const float* x, int n) noexcept
+    {
+        while (n > 0)
+        {
+            const int len = std::min (n, length - writePosition);
+            std::copy (x, x + len, buffer.begin() + writePosition + 1);
+            if (writePosition + len == length)
+                buffer[0] = x[len - 1];
+            for (int k = writePosition; k < 2 && k < writePosition + len; ++k)
+                buffer[static_cast<std::size_t> (length + 1 + k)] = x[k - writePosition];
+            x += len;
+            n -= len;
+            writePosition += len;
+            if (writePosition >= length)
+                writePosition = 0;
+        }
     }
 
     /** The sample written delay samples ago, as DelayRing::readCubic: delay limited to 2..length - 3, and one that is

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/engines/dsp/AllpassRun.h"
 #include "shared/engines/dsp/DelayRing.h"
 #include "shared/engines/dsp/FixedCubicRead.h"
 
@@ -21,6 +22,9 @@ struct Allpass
         tap.set (static_cast<float> (sampleRate * milliseconds / 1000.0), ring);
         gain = newGain;
     }
+
+    /** process over n samples in place. */
+    void processRun (float* x, int n) noexcept { allpassRun (ring, tap, gain, x, n); }
 
     float process (float x) noexcept
     {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qel::fx::shimmer
 {
@@ -78,23 +79,6 @@ namespace
         return static_cast<float> (sampleRate * milliseconds / 1000.0);
     }
 
-    /** One all-pass stage over all lines: reads first, then the arithmetic side by side, then the writes. */
-    void allpassStage (std::array<Allpass, Network::numLines>& stage, std::array<float, Network::numLines>& x) noexcept
-    {
-        std::array<float, Network::numLines> r{}, w{};
-        for (size_t k = 0; k < lines; ++k)
-            r[k] = stage[k].tap.read (stage[k].ring);
-        for (size_t k = 0; k < lines; ++k)
-        {
-            w[k] = x[k] + stage[k].gain * r[k];
-            x[k] = r[k] - stage[k].gain * w[k];
-        }
-        for (size_t k = 0; k < lines; ++k)
-        {
-            stage[k].ring.write (w[k]);
-            stage[k].ring.advance();
-        }
-    }
 } // namespace
 
 void Network::prepare (double newSampleRate)
@@ -107,6 +91,7 @@ void Network::prepare (double newSampleRate)
     for (size_t k = 0; k < lines; ++k)
     {
         rings[k].resize (ringPadding + static_cast<int> (ringSeconds * sampleRate));
+        longestReach[k] = static_cast<float> (rings[k].getLength() - 3);
         firstAllpasses[k].prepare (sampleRate, lineDesigns[k].firstAllpassMs, firstAllpassGain * reduction);
         secondAllpasses[k].prepare (sampleRate, lineDesigns[k].secondAllpassMs, secondAllpassGain * reduction);
         phase[k] = static_cast<float> (k) / static_cast<float> (numLines);
@@ -167,33 +152,81 @@ void Network::jumpToTargets() noexcept
     delayStepsLeft = 0;
 }
 
-// Each loop over the lines works four of them at a time; only the ring reads and writes go line by line.
-void Network::read (float& leftTap, float& rightTap) noexcept
+int Network::runFor (int n) const noexcept
 {
-    if (delayStepsLeft > 0)
-    {
-        if (--delayStepsLeft == 0)
-            delay = delayTarget;
-        else
-            for (size_t k = 0; k < lines; ++k)
-                delay[k] += delayStep[k];
-    }
+    // Within a run the glide moves each delay by at most its step per sample and the modulation by its depth; a read
+    // touches up to two samples after its position.
+    float largestStep = 0.0f;
+    for (const float step : delayStep)
+        largestStep = std::max (largestStep, std::abs (step));
+    const float shortest = *std::min_element (delay.begin(), delay.end()) - modulationDepth -
+                           largestStep * static_cast<float> (maxRun) - 1.0f;
+    return std::clamp (static_cast<int> (std::floor (shortest)) - 2, 1, std::min (n, maxRun));
+}
 
+void Network::readRun (int n) noexcept
+{
     const auto at = [] (Lanes& values, size_t group) { return values.data() + group * FloatLanes::size; };
     const auto load = [&at] (Lanes& values, size_t group) { return FloatLanes::load (at (values, group)); };
 
-    Lanes reach{}, y{};
-    for (size_t g = 0; g < groups; ++g)
+    // Where each line reads at each sample of the run, the lines side by side. Sample i reads before the ring has
+    // advanced by i, hence i samples nearer.
+    for (int i = 0; i < n; ++i)
     {
-        (load (delay, g) + lanesTurnSine (load (phase, g)) * FloatLanes::broadcast (modulationDepth))
-            .store (at (reach, g));
-        lanesWrapTurns (load (phase, g) + load (increment, g)).store (at (phase, g));
-    }
-    for (size_t k = 0; k < lines; ++k)
-        y[k] = rings[k].readCubic (reach[k]);
+        if (delayStepsLeft > 0)
+        {
+            if (--delayStepsLeft == 0)
+                delay = delayTarget;
+            else
+                for (size_t k = 0; k < lines; ++k)
+                    delay[k] += delayStep[k];
+        }
 
-    allpassStage (firstAllpasses, y);
-    allpassStage (secondAllpasses, y);
+        // Each delay limited as MirroredRing::readCubic limits it, then shortened by the samples not yet advanced.
+        const auto nearer = FloatLanes::broadcast (static_cast<float> (i));
+        const auto lowest = FloatLanes::broadcast (2.0f);
+        Lanes reach{};
+        for (size_t g = 0; g < groups; ++g)
+        {
+            const FloatLanes r =
+                load (delay, g) + lanesTurnSine (load (phase, g)) * FloatLanes::broadcast (modulationDepth);
+            lanesWrapTurns (load (phase, g) + load (increment, g)).store (at (phase, g));
+            const FloatLanes finite =
+                whereBelow (abs (r), FloatLanes::broadcast (std::numeric_limits<float>::infinity()), r, lowest);
+            (min (max (finite, lowest), load (longestReach, g)) - nearer).store (at (reach, g));
+        }
+        for (size_t k = 0; k < lines; ++k)
+            returned[k][static_cast<size_t> (i)] = reach[k];
+    }
+
+    // Each line's reads four samples at a time, then its all-passes over the run.
+    for (size_t k = 0; k < lines; ++k)
+    {
+        float* const run = returned[k].data();
+        int i = 0;
+        for (; i + FloatLanes::size <= n; i += FloatLanes::size)
+            rings[k].readCubic (FloatLanes::load (run + i)).store (run + i);
+        for (; i < n; ++i)
+            run[i] = rings[k].readCubic (run[i]);
+
+        firstAllpasses[k].processRun (run, n);
+        secondAllpasses[k].processRun (run, n);
+    }
+}
+
+// Each loop over the lines works four of them at a time.
+void Network::filter (int i, float& leftTap, float& rightTap) noexcept
+{
+    const auto at = [] (Lanes& values, size_t group) { return values.data() + group * FloatLanes::size; };
+    const auto load = [&at] (Lanes& values, size_t group) { return FloatLanes::load (at (values, group)); };
+
+    const auto sample = static_cast<size_t> (i);
+    const auto returnedAt = [&] (size_t g)
+    {
+        const size_t k = g * FloatLanes::size;
+        return FloatLanes::of (returned[k][sample], returned[k + 1][sample], returned[k + 2][sample],
+                               returned[k + 3][sample]);
+    };
 
     // The loop filter: the highs keep only blend of themselves and the lows highPassKeep, on top of the loop gain.
     const auto one = FloatLanes::broadcast (1.0f);
@@ -202,7 +235,7 @@ void Network::read (float& leftTap, float& rightTap) noexcept
     auto left = FloatLanes::broadcast (0.0f), right = left;
     for (size_t g = 0; g < groups; ++g)
     {
-        const FloatLanes x = load (y, g), keepHighs = load (blend, g);
+        const FloatLanes x = returnedAt (g), keepHighs = load (blend, g);
         const FloatLanes highs = load (highCutState, g) + highCut * (x - load (highCutState, g));
         highs.store (at (highCutState, g));
         const FloatLanes darker = (one - keepHighs) * highs + keepHighs * x;
@@ -217,7 +250,7 @@ void Network::read (float& leftTap, float& rightTap) noexcept
     rightTap = right.sum();
 }
 
-void Network::write (float returnA, float returnB, float input) noexcept
+void Network::mix (int i, float returnA, float returnB, float input) noexcept
 {
     std::array<FloatLanes, groups> mixed;
     for (size_t g = 0; g < groups; ++g)
@@ -227,7 +260,7 @@ void Network::write (float returnA, float returnB, float input) noexcept
     const float mid = 0.5f * (returnA + returnB);
     const float sideB = returnWidth * (returnB - mid), sideA = returnWidth * (returnA - mid);
     const auto scale = FloatLanes::broadcast (injection);
-    Lanes written;
+    Lanes lineInputs;
     for (size_t g = 0; g < groups; ++g)
     {
         const auto row = [g] (const Lanes& signs) { return FloatLanes::load (signs.data() + g * FloatLanes::size); };
@@ -235,12 +268,15 @@ void Network::write (float returnA, float returnB, float input) noexcept
             scale * (row (row6) * FloatLanes::broadcast (mid) + row (row5) * FloatLanes::broadcast (sideB) +
                      row (row10) * FloatLanes::broadcast (sideA));
         const FloatLanes fed = scale * row (row6) * FloatLanes::broadcast (input);
-        lanesClampFeedback (mixed[g] + returns + fed).store (written.data() + g * FloatLanes::size);
+        lanesClampFeedback (mixed[g] + returns + fed).store (lineInputs.data() + g * FloatLanes::size);
     }
     for (size_t k = 0; k < lines; ++k)
-    {
-        rings[k].write (written[k]);
-        rings[k].advance();
-    }
+        written[k][static_cast<size_t> (i)] = lineInputs[k];
+}
+
+void Network::writeRun (int n) noexcept
+{
+    for (size_t k = 0; k < lines; ++k)
+        rings[k].writeRun (written[k].data(), n);
 }
 } // namespace qel::fx::shimmer

@@ -9,8 +9,10 @@ namespace qel::fx::shimmer
 {
 /** The shimmer's 16 delay lines: each read at a slowly modulated length, through two all-passes and a loop filter
     that lets the highs and the lows decay faster than the middle; their outputs are mixed by an orthonormal Hadamard
-    matrix and written back with the shifted returns and the diffused input. Per-line values are kept side by side and
-    worked four lines at a time; only the ring reads and writes go line by line. */
+    matrix and written back with the shifted returns and the diffused input. The network works in runs shorter than its
+    shortest line: every line is read through its all-passes for the whole run at once, four samples side by side;
+    then the loop filters and the mix go sample by sample, four lines side by side; then each line takes the run's
+    writes. */
 class Network
 {
 public:
@@ -26,12 +28,26 @@ public:
     void setDecay (float size, float reverbTime, float highFactor, float lowFactor) noexcept;
     void jumpToTargets() noexcept;
 
-    /** Reads every line once and returns the two taps of their outputs (Hadamard rows 5 and 10). */
-    void read (float& leftTap, float& rightTap) noexcept;
+    /** The longest run the network takes in one pass. */
+    static constexpr int maxRun = 64;
 
-    /** Mixes the outputs of the last read and writes them into the lines with the two shifted returns, spread by
+    /** The longest run, up to n (at most maxRun), in which every line's read reaches further back than the run is
+        long, so that the run's reads may all come before its writes. */
+    [[nodiscard]] int runFor (int n) const noexcept;
+
+    /** Reads the next n samples (from runFor) of every line through its two all-passes. */
+    void readRun (int n) noexcept;
+
+    /** Sample i of the run through the loop filters; returns the two taps of the lines' outputs (Hadamard rows 5 and
+        10). */
+    void filter (int i, float& leftTap, float& rightTap) noexcept;
+
+    /** Mixes the outputs of sample i's filter and keeps them for the lines with the two shifted returns, spread by
         their difference, and the diffused input. */
-    void write (float returnA, float returnB, float input) noexcept;
+    void mix (int i, float returnA, float returnB, float input) noexcept;
+
+    /** Writes the run's mixed samples into the lines. */
+    void writeRun (int n) noexcept;
 
 private:
     using Lanes = std::array<float, numLines>;
@@ -47,6 +63,7 @@ private:
     int delayStepsLeft = 0;
 
     Lanes phase{}, increment{};
+    Lanes longestReach{}; // the longest delay each ring can be read at
     float modulationDepth = 0.0f;
 
     Lanes gain{}, blend{}, highPassKeep{};
@@ -54,5 +71,8 @@ private:
     Lanes highCutState{}, lowBandState{};
 
     Lanes outputs{};
+
+    // One run: what each line returned through its all-passes, then what goes back into it.
+    std::array<std::array<float, maxRun>, numLines> returned{}, written{};
 };
 } // namespace qel::fx::shimmer

@@ -279,38 +279,89 @@ void ShimmerReverb::process (const float* monoIn, float* outLeft, float* outRigh
     if (dirty)
         updateDecayValues();
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int start = 0; start < numSamples;)
     {
-        preDelayRing.write (finiteOrZero (monoIn[n]));
-        float x = preDelayRing.readCubic (preDelay.getNextValue());
-        preDelayRing.advance();
+        const int run = network.runFor (std::min (numSamples - start, preDelayRunLimit()));
+        std::array<float, maxRun> diffused, chainLeft, chainRight;
+        diffuseInput (monoIn + start, diffused.data(), run);
 
-        // What the shifters returned last sample, crossed over: shifter 2 feeds A, shifter 1 feeds B.
-        const float feed = pitchPath.feedGain.getNextValue();
-        const bool shimmerActive = feed > feedActiveAbove || pitchPath.feedGain.getTargetValue() > feedActiveAbove;
-        const float a = shimmerActive ? feed * pitchPath.lastOutputs[1] : 0.0f;
-        const float b = shimmerActive ? feed * pitchPath.lastOutputs[0] : 0.0f;
+        network.readRun (run);
+        for (int i = 0; i < run; ++i)
+        {
+            const auto k = static_cast<size_t> (i);
 
-        for (auto& allpass : inputAllpasses)
-            x = allpass.process (x);
+            // What the shifters returned last sample, crossed over: shifter 2 feeds A, shifter 1 feeds B.
+            const float feed = pitchPath.feedGain.getNextValue();
+            const bool shimmerActive = feed > feedActiveAbove || pitchPath.feedGain.getTargetValue() > feedActiveAbove;
+            const float a = shimmerActive ? feed * pitchPath.lastOutputs[1] : 0.0f;
+            const float b = shimmerActive ? feed * pitchPath.lastOutputs[0] : 0.0f;
 
-        float left = 0.0f, right = 0.0f;
-        network.read (left, right);
-        const float level = 0.25f * outputLevel.getNextValue();
+            float left = 0.0f, right = 0.0f;
+            network.filter (i, left, right);
+            const float level = 0.25f * outputLevel.getNextValue();
 
-        pitchPath.delay.getNextValue();
-        if (shimmerActive)
-            pitchPath.process ((left + right) * 0.5f * level);
-        else
-            pitchPath.lastOutputs.fill (0.0f);
+            pitchPath.delay.getNextValue();
+            if (shimmerActive)
+                pitchPath.process ((left + right) * 0.5f * level);
+            else
+                pitchPath.lastOutputs.fill (0.0f);
 
-        float chainLeft = level * left, chainRight = level * right;
-        for (auto& allpass : leftAllpasses)
-            chainLeft = allpass.process (chainLeft);
-        for (auto& allpass : rightAllpasses)
-            chainRight = allpass.process (chainRight);
-        std::array<float, 2> out{(chainLeft + crossFeed * chainRight) * crossFeedNormalise,
-                                 (chainRight + crossFeed * chainLeft) * crossFeedNormalise};
+            chainLeft[k] = level * left;
+            chainRight[k] = level * right;
+            network.mix (i, a, b, diffused[k]);
+        }
+        network.writeRun (run);
+
+        const int finished = finishOutput (chainLeft.data(), chainRight.data(), outLeft + start, outRight + start, run);
+        if (finished < run)
+        {
+            std::fill (outLeft + start + finished, outLeft + numSamples, 0.0f);
+            std::fill (outRight + start + finished, outRight + numSamples, 0.0f);
+            reset();
+            return;
+        }
+        start += run;
+    }
+}
+
+int ShimmerReverb::preDelayRunLimit() const noexcept
+{
+    // The run's reads come before its writes: each must lie further back than the run is long.
+    const float shortest = std::min (preDelay.getCurrentValue(), preDelay.getTargetValue());
+    return std::clamp (static_cast<int> (std::floor (shortest)) - 3, 1, maxRun);
+}
+
+void ShimmerReverb::diffuseInput (const float* in, float* out, int n) noexcept
+{
+    // Each delay limited as DelayRing::readCubic limits it, then shortened by the samples not yet written.
+    const auto longest = static_cast<float> (preDelayRing.getLength() - 3);
+    for (int i = 0; i < n; ++i)
+    {
+        const float d = preDelay.getNextValue();
+        out[i] = (std::isfinite (d) ? std::clamp (d, 2.0f, longest) : 2.0f) - static_cast<float> (i);
+    }
+    preDelayRing.readCubicRun (out, out, n);
+
+    std::array<float, maxRun> written;
+    for (int i = 0; i < n; ++i)
+        written[static_cast<size_t> (i)] = finiteOrZero (in[i]);
+    preDelayRing.writeRun (written.data(), n);
+
+    for (auto& allpass : inputAllpasses)
+        allpass.processRun (out, n);
+}
+
+int ShimmerReverb::finishOutput (float* chainLeft, float* chainRight, float* outLeft, float* outRight, int n) noexcept
+{
+    for (auto& allpass : leftAllpasses)
+        allpass.processRun (chainLeft, n);
+    for (auto& allpass : rightAllpasses)
+        allpass.processRun (chainRight, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        std::array<float, 2> out{(chainLeft[i] + crossFeed * chainRight[i]) * crossFeedNormalise,
+                                 (chainRight[i] + crossFeed * chainLeft[i]) * crossFeedNormalise};
 
         const float lowCutCoefficient = lowCut.coefficient.getNextValue();
         const float highCutCoefficient = highCut.coefficient.getNextValue();
@@ -334,16 +385,10 @@ void ShimmerReverb::process (const float* monoIn, float* outLeft, float* outRigh
             out[c] += bassBoost * bass[c].process (out[c], bassCoefficient);
 
         if (! (std::abs (out[0]) <= outputGuardLimit && std::abs (out[1]) <= outputGuardLimit))
-        {
-            std::fill (outLeft + n, outLeft + numSamples, 0.0f);
-            std::fill (outRight + n, outRight + numSamples, 0.0f);
-            reset();
-            return;
-        }
-        outLeft[n] = out[0];
-        outRight[n] = out[1];
-
-        network.write (a, b, x);
+            return i;
+        outLeft[i] = out[0];
+        outRight[i] = out[1];
     }
+    return n;
 }
 } // namespace qel::fx

@@ -65,6 +65,18 @@ private:
     };
 
     void updateDecayValues() noexcept;
+    /** The longest run the reverb takes in one pass (the network's). */
+    static constexpr int maxRun = shimmer::Network::maxRun;
+
+    [[nodiscard]] int preDelayRunLimit() const noexcept;
+
+    /** n samples of input through the pre-delay and the input all-passes (n at most preDelayRunLimit). */
+    void diffuseInput (const float* in, float* out, int n) noexcept;
+
+    /** The output chains, cuts, width and bass lift over a run, from the network's taps scaled by the level. Returns
+        how many samples it wrote: fewer than n where the output runs away. */
+    int finishOutput (float* chainLeft, float* chainRight, float* outLeft, float* outRight, int n) noexcept;
+
     void updatePitchPath() noexcept;
     [[nodiscard]] float shimmerFeedTarget() const noexcept;
     void setCutTargets() noexcept;

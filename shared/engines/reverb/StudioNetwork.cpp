@@ -3,6 +3,9 @@
 #include "shared/engines/dsp/HadamardLanes.h"
 #include "shared/engines/dsp/LaneMaths.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace qel::fx::studio
 {
 namespace
@@ -52,7 +55,8 @@ void Network::reset() noexcept
         ring.clear();
     for (auto* state : {&interpolated, &lowerX1, &lowerY1, &upperX1, &upperY1})
         state->fill (0.0f);
-    outputs.fill (0.0f);
+    for (auto& sample : outputs)
+        sample.fill (0.0f);
 }
 
 void Network::setLine (int line, float feedbackGain, const DampingPair& damping, float modulationIncrement) noexcept
@@ -68,81 +72,132 @@ void Network::setLine (int line, float feedbackGain, const DampingPair& damping,
     upperA1[k] = damping.upper.a1;
 }
 
-// Each loop over the lines works four of them at a time; only the ring reads and writes go line by line.
-void Network::read (float& leftTap, float& rightTap) noexcept
+int Network::runFor (int n) const noexcept
 {
-    const auto at = [] (Lanes& values, size_t group) { return values.data() + group * FloatLanes::size; };
-    const auto load = [&at] (Lanes& values, size_t group) { return FloatLanes::load (at (values, group)); };
-    const auto one = FloatLanes::broadcast (1.0f);
-
-    std::array<std::int32_t, numLines> whole{};
-    Lanes coefficient{};
-    for (size_t g = 0; g < groups; ++g)
-    {
-        const FloatLanes total =
-            load (delay, g) + lanesTurnSine (load (phase, g)) * FloatLanes::broadcast (modulationDepth);
-        lanesWrapTurns (load (phase, g) + load (increment, g)).store (at (phase, g));
-
-        const FloatLanes truncated = IntLanes::truncated (total).toFloat();
-        const FloatLanes fraction = total - truncated;
-        const auto borrowing = [&] (FloatLanes ifBorrowed, FloatLanes otherwise)
-        { return whereBelow (fraction, FloatLanes::broadcast (smallestFraction), ifBorrowed, otherwise); };
-        IntLanes::truncated (borrowing (truncated - one, truncated)).store (whole.data() + g * FloatLanes::size);
-        const FloatLanes used = borrowing (fraction + one, fraction);
-        ((one - used) / (one + used)).store (at (coefficient, g));
-    }
-
-    Lanes newer{}, older{};
-    for (size_t k = 0; k < lines; ++k)
-    {
-        newer[k] = rings[k].readWhole (whole[k]);
-        older[k] = rings[k].readWhole (whole[k] + 1);
-    }
-
-    auto left = FloatLanes::broadcast (0.0f), right = left;
-    for (size_t g = 0; g < groups; ++g)
-    {
-        const FloatLanes y = load (coefficient, g) * (load (newer, g) - load (interpolated, g)) + load (older, g);
-        y.store (at (interpolated, g));
-
-        const FloatLanes lower =
-            load (lowerB0, g) * y + load (lowerB1, g) * load (lowerX1, g) - load (lowerA1, g) * load (lowerY1, g);
-        y.store (at (lowerX1, g));
-        lower.store (at (lowerY1, g));
-        const FloatLanes upper =
-            load (upperB0, g) * lower + load (upperB1, g) * load (upperX1, g) - load (upperA1, g) * load (upperY1, g);
-        lower.store (at (upperX1, g));
-        upper.store (at (upperY1, g));
-
-        const FloatLanes o = upper * load (gain, g);
-        o.store (at (outputs, g));
-        left = left + FloatLanes::load (leftRow.data() + g * FloatLanes::size) * o;
-        right = right + FloatLanes::load (rightRow.data() + g * FloatLanes::size) * o;
-    }
-    leftTap = left.sum();
-    rightTap = right.sum();
+    // The modulation reaches modulationDepth nearer, the interpolator one sample more; the ring has not advanced over
+    // the run when it is read.
+    const float shortest = *std::min_element (delay.begin(), delay.end()) - modulationDepth - 2.0f;
+    return std::clamp (static_cast<int> (std::floor (shortest)), 1, std::min (n, maxRun));
 }
 
-void Network::write (float mid, float side) noexcept
+void Network::readRun (int n, float* leftTaps, float* rightTaps) noexcept
 {
-    std::array<FloatLanes, groups> mixed;
-    for (size_t g = 0; g < groups; ++g)
-        mixed[g] = FloatLanes::load (outputs.data() + g * FloatLanes::size);
-    hadamardMix (mixed);
+    const auto one = FloatLanes::broadcast (1.0f), depth = FloatLanes::broadcast (modulationDepth);
+    const auto zero = FloatLanes::broadcast (0.0f);
+    std::array<FloatLanes, maxRun> left, right;
+    std::fill (left.begin(), left.begin() + n, zero);
+    std::fill (right.begin(), right.begin() + n, zero);
 
-    Lanes written;
+    // Four lines at a time through the whole run, their states held in registers.
     for (size_t g = 0; g < groups; ++g)
     {
-        const auto row = [g] (const Lanes& signs) { return FloatLanes::load (signs.data() + g * FloatLanes::size); };
-        const FloatLanes injected =
-            FloatLanes::broadcast (injectionScale) *
-            (row (midRow) * FloatLanes::broadcast (mid) + row (sideRow) * FloatLanes::broadcast (side));
-        lanesClampFeedback (mixed[g] + injected).store (written.data() + g * FloatLanes::size);
+        const size_t first = g * FloatLanes::size;
+        const auto load = [first] (const Lanes& values) { return FloatLanes::load (values.data() + first); };
+        const FloatLanes lineDelay = load (delay), step = load (increment), lineGain = load (gain);
+        const FloatLanes lb0 = load (lowerB0), lb1 = load (lowerB1), la1 = load (lowerA1);
+        const FloatLanes ub0 = load (upperB0), ub1 = load (upperB1), ua1 = load (upperA1);
+        const FloatLanes leftSigns = load (leftRow), rightSigns = load (rightRow);
+        FloatLanes turns = load (phase), state = load (interpolated);
+        FloatLanes lx1 = load (lowerX1), ly1 = load (lowerY1), ux1 = load (upperX1), uy1 = load (upperY1);
+
+        // First where each line reads over the run and its interpolator's coefficient, which hang on nothing but the
+        // modulation's phase; then the reads and the recursions of the interpolators and the damping. The ring has
+        // not advanced over the run, so sample i reads i samples further on; every read lies behind the write
+        // position (runFor), so a position wraps only below the ring's start.
+        std::array<std::array<std::int32_t, FloatLanes::size>, maxRun> newerAt, olderAt;
+        std::array<FloatLanes, maxRun> coefficient;
+        std::array<const float*, FloatLanes::size> buffers{};
+        std::array<float, FloatLanes::size> writePositions{}, lengths{};
+        for (size_t j = 0; j < FloatLanes::size; ++j)
+        {
+            buffers[j] = rings[first + j].data();
+            writePositions[j] = static_cast<float> (rings[first + j].getWritePosition());
+            lengths[j] = static_cast<float> (rings[first + j].getLength());
+        }
+        const FloatLanes ringLength = FloatLanes::load (lengths.data());
+        const auto wrapped = [&ringLength, &zero] (FloatLanes p) { return whereBelow (p, zero, p + ringLength, p); };
+        FloatLanes runPosition = FloatLanes::load (writePositions.data());
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = static_cast<size_t> (i);
+            const FloatLanes total = lineDelay + lanesTurnSine (turns) * depth;
+            turns = lanesWrapTurns (turns + step);
+
+            const FloatLanes truncated = IntLanes::truncated (total).toFloat();
+            const FloatLanes fraction = total - truncated;
+            const auto borrowing = [&] (FloatLanes ifBorrowed, FloatLanes otherwise)
+            { return whereBelow (fraction, FloatLanes::broadcast (smallestFraction), ifBorrowed, otherwise); };
+            const FloatLanes newer = wrapped (runPosition - borrowing (truncated - one, truncated));
+            IntLanes::truncated (newer).store (newerAt[k].data());
+            IntLanes::truncated (wrapped (newer - one)).store (olderAt[k].data());
+            runPosition = runPosition + one;
+            const FloatLanes used = borrowing (fraction + one, fraction);
+            coefficient[k] = (one - used) / (one + used);
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = static_cast<size_t> (i);
+            const auto gather = [&buffers] (const std::array<std::int32_t, FloatLanes::size>& at)
+            { return FloatLanes::of (buffers[0][at[0]], buffers[1][at[1]], buffers[2][at[2]], buffers[3][at[3]]); };
+            const FloatLanes newer = gather (newerAt[k]), older = gather (olderAt[k]);
+
+            const FloatLanes y = coefficient[k] * (newer - state) + older;
+            state = y;
+            const FloatLanes lower = lb0 * y + lb1 * lx1 - la1 * ly1;
+            lx1 = y;
+            ly1 = lower;
+            const FloatLanes upper = ub0 * lower + ub1 * ux1 - ua1 * uy1;
+            ux1 = lower;
+            uy1 = upper;
+
+            const FloatLanes o = upper * lineGain;
+            o.store (outputs[k].data() + first);
+            left[k] = left[k] + leftSigns * o;
+            right[k] = right[k] + rightSigns * o;
+        }
+
+        const auto keep = [first] (FloatLanes x, Lanes& values) { x.store (values.data() + first); };
+        keep (turns, phase);
+        keep (state, interpolated);
+        keep (lx1, lowerX1);
+        keep (ly1, lowerY1);
+        keep (ux1, upperX1);
+        keep (uy1, upperY1);
     }
-    for (size_t k = 0; k < lines; ++k)
+
+    for (int i = 0; i < n; ++i)
     {
-        rings[k].write (written[k]);
-        rings[k].advance();
+        leftTaps[i] = left[static_cast<size_t> (i)].sum();
+        rightTaps[i] = right[static_cast<size_t> (i)].sum();
     }
+}
+
+void Network::writeRun (int n, const float* mid, const float* side) noexcept
+{
+    const auto row = [] (const Lanes& signs, size_t g)
+    { return FloatLanes::load (signs.data() + g * FloatLanes::size); };
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<size_t> (i);
+        std::array<FloatLanes, groups> mixed;
+        for (size_t g = 0; g < groups; ++g)
+            mixed[g] = FloatLanes::load (outputs[k].data() + g * FloatLanes::size);
+        hadamardMix (mixed);
+
+        Lanes lineInputs;
+        for (size_t g = 0; g < groups; ++g)
+        {
+            const FloatLanes injected =
+                FloatLanes::broadcast (injectionScale) *
+                (row (midRow, g) * FloatLanes::broadcast (mid[i]) + row (sideRow, g) * FloatLanes::broadcast (side[i]));
+            lanesClampFeedback (mixed[g] + injected).store (lineInputs.data() + g * FloatLanes::size);
+        }
+        for (size_t line = 0; line < lines; ++line)
+            written[line][k] = lineInputs[line];
+    }
+    for (size_t line = 0; line < lines; ++line)
+        rings[line].writeRun (written[line].data(), n);
 }
 } // namespace qel::fx::studio

@@ -9,8 +9,9 @@ namespace qel::fx::studio
 {
 /** The studio reverb's 16 delay lines: each read at a slowly modulated length through a first-order all-pass
     interpolator, damped and scaled by its feedback gain; their outputs are mixed by an orthonormal Hadamard matrix
-    and written back with the diffused input. Per-line values are kept side by side and worked four lines at a time;
-    only the ring reads and writes go line by line. */
+    and written back with the diffused input. The network works in runs shorter than its shortest line, so that a run's
+    reads all come before its writes: four lines side by side through the whole run, their states held throughout,
+    then the mix sample by sample, then each line takes the run's writes at once. */
 class Network
 {
 public:
@@ -24,11 +25,20 @@ public:
     void setLine (int line, float feedbackGain, const DampingPair& damping, float modulationIncrement) noexcept;
     void setModulationDepth (float samples) noexcept { modulationDepth = samples; }
 
-    /** Reads every line once and returns the two decorrelated taps of their outputs. */
-    void read (float& leftTap, float& rightTap) noexcept;
+    /** The longest run the network takes in one pass. */
+    static constexpr int maxRun = 64;
 
-    /** Mixes the outputs of the last read and writes them into the lines with the mid and side input injected. */
-    void write (float mid, float side) noexcept;
+    /** The longest run, up to n (at most maxRun), in which every line's read reaches further back than the run is
+        long, so that the run's reads may all come before its writes. */
+    [[nodiscard]] int runFor (int n) const noexcept;
+
+    /** Reads every line for the next n samples (from runFor) and returns, for each sample, the two decorrelated taps
+        of their outputs. */
+    void readRun (int n, float* leftTaps, float* rightTaps) noexcept;
+
+    /** Mixes the outputs of each sample of the last readRun and writes them into the lines with the mid and side
+        input injected. */
+    void writeRun (int n, const float* mid, const float* side) noexcept;
 
 private:
     using Lanes = std::array<float, numLines>;
@@ -39,6 +49,7 @@ private:
     Lanes interpolated{}; // all-pass interpolator states
     Lanes lowerB0{}, lowerB1{}, lowerA1{}, lowerX1{}, lowerY1{};
     Lanes upperB0{}, upperB1{}, upperA1{}, upperX1{}, upperY1{};
-    Lanes outputs{};
+    std::array<Lanes, maxRun> outputs{};                       // of each sample of the run, line by line
+    std::array<std::array<float, maxRun>, numLines> written{}; // what goes back into each line over the run
 };
 } // namespace qel::fx::studio

@@ -1,5 +1,6 @@
 #include "shared/engines/reverb/StudioReverb.h"
 
+#include "shared/engines/dsp/AllpassRun.h"
 #include "shared/engines/dsp/Guards.h"
 #include "shared/engines/dsp/OnePole.h"
 #include "shared/engines/dsp/SampleRate.h"
@@ -31,6 +32,7 @@ namespace
     constexpr double inputLowPassHz = 9000.0;
     constexpr float outputFactor = 1.3f, outputExponent = 0.06f;
     constexpr float outputScale = 0.25f; // 1 / sqrt 16
+    constexpr float sqrtHalf = 0.70710677f;
 
     // Decay-time correction by decay octave 0.5, 1, 2, 4, 8 s.
     constexpr std::array<float, 5> decayCorrection{1.085f, 1.08f, 1.05f, 0.98f, 0.99f};
@@ -363,66 +365,155 @@ void StudioReverb::process (const float* inLeft, const float* inRight, float* ou
     const float wetScale = outputScale * outputFactor * std::pow (2.0f / decay, outputExponent);
     const bool readsMove = sizeMoving || preDelay.isSmoothing();
     placeReads (preDelay.getCurrentValue());
-    constexpr float sqrtHalf = 0.70710677f;
 
-    for (int n = 0; n < numSamples; ++n)
+    // While the reads move, the input side and the network go sample by sample (the size moves the lines too);
+    // otherwise each takes a run at once, stage by stage.
+    Run run;
+    for (int start = 0; start < numSamples;)
     {
-        float inL = finiteOrZero (inLeft[n]);
-        float inR = finiteOrZero (inRight[n]);
+        int n = 1;
+        if (readsMove)
+            inputSample (inLeft[start], inRight[start], sizeMoving, run);
+        else
+        {
+            n = network.runFor (std::min (numSamples - start, inputRunLimit()));
+            inputRun (inLeft + start, inRight + start, n, run);
+        }
+
+        std::array<float, Run::length> leftSums, rightSums;
+        network.readRun (n, leftSums.data(), rightSums.data());
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = static_cast<size_t> (i);
+            float outL = run.earlyLeft[k] + wetScale * leftSums[k];
+            float outR = run.earlyRight[k] + wetScale * rightSums[k];
+            cuts.process (outL, outR, sampleRate);
+
+            if (! (std::abs (outL) <= outputGuardLimit && std::abs (outR) <= outputGuardLimit))
+            {
+                std::fill (outLeft + start + i, outLeft + numSamples, 0.0f);
+                std::fill (outRight + start + i, outRight + numSamples, 0.0f);
+                reset();
+                return;
+            }
+            outLeft[start + i] = outL;
+            outRight[start + i] = outR;
+        }
+        network.writeRun (n, run.mid.data(), run.side.data());
+        start += n;
+    }
+}
+
+int StudioReverb::inputRunLimit() const noexcept
+{
+    // Written first, the pre-delay rings must not overtake their longest read; the all-passes cut their own runs.
+    const int slack = preDelayRings[0].getLength() - 3 - static_cast<int> (std::ceil (longestPreDelayRead()));
+    return std::clamp (slack, 1, Run::length);
+}
+
+float StudioReverb::longestPreDelayRead() const noexcept
+{
+    float longest = 0.0f;
+    for (const auto& ramp : tapDelays)
+        longest = std::max (longest, ramp.getCurrentValue());
+    return preDelay.getCurrentValue() + longest + 2.0f;
+}
+
+void StudioReverb::inputSample (float inLeft, float inRight, bool sizeMoving, Run& run) noexcept
+{
+    float inL = finiteOrZero (inLeft);
+    float inR = finiteOrZero (inRight);
+    if (fadeCount < fadeLength)
+    {
+        ++fadeCount;
+        const float fade = static_cast<float> (fadeCount) / static_cast<float> (fadeLength);
+        inL *= fade;
+        inR *= fade;
+    }
+
+    if (sizeMoving)
+        followSizeRamp();
+
+    // Pre-delay, then the early taps cross-fed from both sides.
+    auto& leftRing = preDelayRings[0];
+    auto& rightRing = preDelayRings[1];
+    leftRing.write (inL);
+    rightRing.write (inR);
+    placeReads (preDelay.getNextValue());
+    const float earlyLeft = atTap0.read (leftRing) + atTap2.read (rightRing);
+    const float earlyRight = atTap0.read (rightRing) + atTap1.read (leftRing);
+    run.earlyLeft[0] = earlyGain * earlyDamping[0].process (earlyLeft);
+    run.earlyRight[0] = earlyGain * earlyDamping[1].process (earlyRight);
+
+    // Mid/side diffusion of the pre-delayed, darkened input.
+    const float l = inputLowPass[0].process (atPreDelay.read (leftRing), inputLowPassCoefficient);
+    const float r = inputLowPass[1].process (atPreDelay.read (rightRing), inputLowPassCoefficient);
+    float mid = (l + r) * sqrtHalf;
+    float side = (l - r) * sqrtHalf;
+    for (auto& d : midDiffusers)
+        mid = d.process (mid);
+    for (auto& d : sideDiffusers)
+        side = d.process (side);
+    run.mid[0] = mid;
+    run.side[0] = side;
+
+    leftRing.advance();
+    rightRing.advance();
+}
+
+void StudioReverb::inputRun (const float* inLeft, const float* inRight, int n, Run& run) noexcept
+{
+    std::array<float, Run::length> left, right, a, b;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<size_t> (i);
+        const float inL = finiteOrZero (inLeft[i]), inR = finiteOrZero (inRight[i]);
         if (fadeCount < fadeLength)
         {
             ++fadeCount;
             const float fade = static_cast<float> (fadeCount) / static_cast<float> (fadeLength);
-            inL *= fade;
-            inR *= fade;
+            left[k] = inL * fade;
+            right[k] = inR * fade;
         }
-
-        if (sizeMoving)
-            followSizeRamp();
-
-        // Pre-delay, then the early taps cross-fed from both sides.
-        auto& leftRing = preDelayRings[0];
-        auto& rightRing = preDelayRings[1];
-        leftRing.write (inL);
-        rightRing.write (inR);
-        if (readsMove)
-            placeReads (preDelay.getNextValue());
-        const float earlyLeft = atTap0.read (leftRing) + atTap2.read (rightRing);
-        const float earlyRight = atTap0.read (rightRing) + atTap1.read (leftRing);
-        const float earlyOutLeft = earlyGain * earlyDamping[0].process (earlyLeft);
-        const float earlyOutRight = earlyGain * earlyDamping[1].process (earlyRight);
-
-        // Mid/side diffusion of the pre-delayed, darkened input.
-        const float l = inputLowPass[0].process (atPreDelay.read (leftRing), inputLowPassCoefficient);
-        const float r = inputLowPass[1].process (atPreDelay.read (rightRing), inputLowPassCoefficient);
-        float mid = (l + r) * sqrtHalf;
-        float side = (l - r) * sqrtHalf;
-        for (auto& d : midDiffusers)
-            mid = d.process (mid);
-        for (auto& d : sideDiffusers)
-            side = d.process (side);
-
-        leftRing.advance();
-        rightRing.advance();
-
-        float leftSum = 0.0f, rightSum = 0.0f;
-        network.read (leftSum, rightSum);
-
-        float outL = earlyOutLeft + wetScale * leftSum;
-        float outR = earlyOutRight + wetScale * rightSum;
-        cuts.process (outL, outR, sampleRate);
-
-        if (! (std::abs (outL) <= outputGuardLimit && std::abs (outR) <= outputGuardLimit))
+        else
         {
-            std::fill (outLeft + n, outLeft + numSamples, 0.0f);
-            std::fill (outRight + n, outRight + numSamples, 0.0f);
-            reset();
-            return;
+            left[k] = inL;
+            right[k] = inR;
         }
-        outLeft[n] = outL;
-        outRight[n] = outR;
-
-        network.write (mid, side);
     }
+
+    // Pre-delay, then the early taps cross-fed from both sides: the run is written first, every read lies behind it.
+    auto& leftRing = preDelayRings[0];
+    auto& rightRing = preDelayRings[1];
+    leftRing.writeRun (left.data(), n);
+    rightRing.writeRun (right.data(), n);
+
+    std::array<float, Run::length> c, d;
+    atTap0.readRun (leftRing, a.data(), n, n);
+    atTap2.readRun (rightRing, b.data(), n, n);
+    atTap0.readRun (rightRing, c.data(), n, n);
+    atTap1.readRun (leftRing, d.data(), n, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<size_t> (i);
+        run.earlyLeft[k] = earlyGain * earlyDamping[0].process (a[k] + b[k]);
+        run.earlyRight[k] = earlyGain * earlyDamping[1].process (c[k] + d[k]);
+    }
+
+    // Mid/side diffusion of the pre-delayed, darkened input.
+    atPreDelay.readRun (leftRing, a.data(), n, n);
+    atPreDelay.readRun (rightRing, b.data(), n, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<size_t> (i);
+        const float l = inputLowPass[0].process (a[k], inputLowPassCoefficient);
+        const float r = inputLowPass[1].process (b[k], inputLowPassCoefficient);
+        run.mid[k] = (l + r) * sqrtHalf;
+        run.side[k] = (l - r) * sqrtHalf;
+    }
+    for (auto& diffuser : midDiffusers)
+        allpassRun (diffuser.ring, diffuser.tap, diffuserCoefficient, run.mid.data(), n);
+    for (auto& diffuser : sideDiffusers)
+        allpassRun (diffuser.ring, diffuser.tap, diffuserCoefficient, run.side.data(), n);
 }
 } // namespace qel::fx

@@ -69,6 +69,21 @@ private:
         void reset() noexcept;
     };
 
+    /** What the input side hands the network and the output for a run of samples. */
+    struct Run
+    {
+        static constexpr int length = 64;
+        std::array<float, length> earlyLeft, earlyRight, mid, side;
+    };
+
+    /** The input side for one sample, its reads placed anew (while they move); into sample 0 of run. */
+    void inputSample (float inLeft, float inRight, bool sizeMoving, Run& run) noexcept;
+
+    /** The input side for n samples (at most inputRunLimit) with its reads where they stand. */
+    void inputRun (const float* inLeft, const float* inRight, int n, Run& run) noexcept;
+    [[nodiscard]] int inputRunLimit() const noexcept;
+    [[nodiscard]] float longestPreDelayRead() const noexcept;
+
     void updateSize (float newSize, bool jump) noexcept;
     void updateDecay() noexcept;
     void setPreDelayTarget() noexcept;

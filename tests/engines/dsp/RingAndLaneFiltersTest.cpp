@@ -1,11 +1,14 @@
+#include "shared/engines/dsp/AllpassRun.h"
 #include "shared/engines/dsp/Biquad.h"
 #include "shared/engines/dsp/DelayRing.h"
+#include "shared/engines/dsp/FixedCubicRead.h"
 #include "shared/engines/dsp/MirroredRing.h"
 #include "shared/engines/dsp/StereoLaneFilters.h"
 #include "shared/engines/dsp/Xorshift32.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -63,6 +66,162 @@ TEST (MirroredRing, ReadsAsDelayRingValueForValue)
         }
         plain.advance();
         mirrored.advance();
+    }
+}
+
+// The spring loops read a run of delays at once: each value must be readCubic's at that delay, whether four reads go
+// side by side or one of them wraps the ring, falls outside 2..length - 3 or is not finite, and for runs that end
+// between groups of four.
+TEST (DelayRing, RunReadsAsReadCubicValueForValue)
+{
+    constexpr int length = 37;
+    DelayRing ring;
+    ring.resize (length);
+
+    Xorshift32 random;
+    const std::vector<float> oddDelays{0.0f,
+                                       1.5f,
+                                       34.0f,
+                                       40.0f,
+                                       -3.0f,
+                                       std::numeric_limits<float>::infinity(),
+                                       std::numeric_limits<float>::quiet_NaN()};
+    for (int n = 0; n < 5 * length; ++n)
+    {
+        ring.write (random.nextBipolar());
+
+        std::vector<float> delays;
+        for (int k = 0; k < 24; ++k)
+            delays.push_back (2.0f + 32.999f * (0.5f + 0.5f * random.nextBipolar()));
+        delays[static_cast<std::size_t> (n % 24)] = oddDelays[static_cast<std::size_t> (n) % oddDelays.size()];
+
+        const int runLength = 1 + n % static_cast<int> (delays.size());
+        std::vector<float> out (delays.size(), 0.0f);
+        ring.readCubicRun (delays.data(), out.data(), runLength);
+        for (int k = 0; k < runLength; ++k)
+            ASSERT_EQ (out[static_cast<std::size_t> (k)], ring.readCubic (delays[static_cast<std::size_t> (k)]))
+                << "delay " << delays[static_cast<std::size_t> (k)] << " at " << k << " of " << runLength;
+
+        ring.readCubicRun (delays.data(), delays.data(), runLength); // in place
+        for (int k = 0; k < runLength; ++k)
+            ASSERT_EQ (delays[static_cast<std::size_t> (k)], out[static_cast<std::size_t> (k)]);
+        ring.advance();
+    }
+}
+
+// Runs of writes must leave a ring as the same samples written one at a time, also where a run crosses the end of
+// the ring (and, for the mirrored ring, its copies before the start and after the end).
+TEST (DelayRing, RunWritesAsSampleBySample)
+{
+    constexpr int length = 37;
+    DelayRing plain, runs;
+    MirroredRing mirroredPlain, mirroredRuns;
+    plain.resize (length);
+    runs.resize (length);
+    mirroredPlain.resize (length);
+    mirroredRuns.resize (length);
+
+    Xorshift32 random;
+    for (int run = 0; run < 40; ++run)
+    {
+        const int n = 1 + run % 23;
+        std::vector<float> x;
+        for (int i = 0; i < n; ++i)
+            x.push_back (random.nextBipolar());
+
+        for (const float sample : x)
+        {
+            plain.write (sample);
+            plain.advance();
+            mirroredPlain.write (sample);
+            mirroredPlain.advance();
+        }
+        runs.writeRun (x.data(), n);
+        mirroredRuns.writeRun (x.data(), n);
+
+        ASSERT_EQ (runs.getWritePosition(), plain.getWritePosition());
+        for (float delay = 2.0f; delay <= static_cast<float> (length - 3); delay += 0.37f)
+        {
+            ASSERT_EQ (runs.readCubic (delay), plain.readCubic (delay)) << "delay " << delay << " after run " << run;
+            ASSERT_EQ (mirroredRuns.readCubic (delay), mirroredPlain.readCubic (delay))
+                << "delay " << delay << " after run " << run;
+        }
+    }
+}
+
+// A fixed read over a run, and an all-pass over a run, must give what they give sample by sample: reads coming
+// first (runs up to the read's longest) or the run written first, at delays whose points wrap the ring or not.
+TEST (FixedCubicRead, RunsAsSampleBySample)
+{
+    constexpr int length = 53;
+    for (const float delay : {2.0f, 2.5f, 7.3f, 30.9f, 50.0f})
+    {
+        DelayRing plain, runs;
+        plain.resize (length);
+        runs.resize (length);
+        FixedCubicRead tap;
+        tap.set (delay, plain);
+
+        Xorshift32 random;
+        for (int run = 0; run < 30; ++run)
+        {
+            const bool writeFirst = run % 2 == 1;
+            const int longest = writeFirst ? length - static_cast<int> (delay) - 3 : tap.longestRun();
+            const int n = 1 + run % std::max (longest, 1);
+            std::vector<float> x, expected;
+            for (int i = 0; i < n; ++i)
+            {
+                x.push_back (random.nextBipolar());
+                if (writeFirst)
+                    plain.write (x.back());
+                expected.push_back (tap.read (plain));
+                plain.write (x.back());
+                plain.advance();
+            }
+
+            std::vector<float> out (static_cast<std::size_t> (n));
+            if (writeFirst)
+                runs.writeRun (x.data(), n);
+            tap.readRun (runs, out.data(), n, writeFirst ? n : 0);
+            if (! writeFirst)
+                runs.writeRun (x.data(), n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (out[static_cast<std::size_t> (i)], expected[static_cast<std::size_t> (i)])
+                    << "delay " << delay << ", sample " << i << " of " << n << (writeFirst ? ", written first" : "");
+        }
+    }
+
+    constexpr float gain = 0.6f;
+    for (const float delay : {2.0f, 3.7f, 20.25f})
+    {
+        DelayRing plain, runs;
+        plain.resize (length);
+        runs.resize (length);
+        FixedCubicRead tap;
+        tap.set (delay, plain);
+
+        Xorshift32 random;
+        for (int run = 0; run < 30; ++run)
+        {
+            const int n = 1 + (run * 7) % 90; // longer than the all-pass's own runs, too
+            std::vector<float> x;
+            for (int i = 0; i < n; ++i)
+                x.push_back (random.nextBipolar());
+
+            std::vector<float> expected;
+            for (const float sample : x)
+            {
+                const float r = tap.read (plain);
+                const float w = sample + gain * r;
+                plain.write (w);
+                plain.advance();
+                expected.push_back (r - gain * w);
+            }
+            allpassRun (runs, tap, gain, x.data(), n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (x[static_cast<std::size_t> (i)], expected[static_cast<std::size_t> (i)])
+                    << "all-pass at " << delay << ", sample " << i << " of " << n;
+        }
     }
 }
 

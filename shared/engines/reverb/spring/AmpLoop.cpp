@@ -38,16 +38,20 @@ void AmpLoop::readRun (float* returned, float* tap, const float* fadeWeights, in
         if (glideDelay (currentDelay, targetDelay, settings.glideCoefficient))
             followCurrentDelay();
 
-        returned[i] = readInRun (ring, baseDelay + modulation, i);
+        returned[i] = delayInRun (ring, baseDelay + modulation, i);
         if (fadeWeights != nullptr)
         {
             const auto delayB = currentDelay - cascadeB.getStages() * cascadeB.getStride();
-            scratch[i] = readInRun (ring, static_cast<float> (delayB) + modulation, i);
+            scratch[i] = delayInRun (ring, static_cast<float> (delayB) + modulation, i);
         }
 
         const float tapDelay = std::min ((static_cast<float> (cascadeDelay()) + baseDelay) * tapPosition, baseDelay);
-        tap[i] = readInRun (ring, tapDelay + tapPosition * modulation, i);
+        tap[i] = delayInRun (ring, tapDelay + tapPosition * modulation, i);
     }
+    ring.readCubicRun (returned, returned, n);
+    if (fadeWeights != nullptr)
+        ring.readCubicRun (scratch, scratch, n);
+    ring.readCubicRun (tap, tap, n);
 
     cascadeA.process (returned, n);
     if (fadeWeights != nullptr)

@@ -374,9 +374,8 @@ void AmpNetwork::voice (int n) noexcept
     tapLowCut = lowCut;
     tapHighCut = highCut;
 
-    for (int i = 0; i < n; ++i)
-        tank[static_cast<size_t> (i)] =
-            wobble.process (conditioned[static_cast<size_t> (i)], tank[static_cast<size_t> (i)]);
+    static_assert (chunkLength <= AmpWobble::maxRun);
+    wobble.processRun (conditioned.data(), tank.data(), n);
 
     // The resonance at 861 Hz: the band output of the state-variable filter is the mean of its first state before and
     // after the step.

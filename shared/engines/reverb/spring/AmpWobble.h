@@ -19,6 +19,12 @@ public:
     /** One sample: input is the conditioned input that the gate watches, tank the signal that wobbles. */
     float process (float input, float tank) noexcept;
 
+    /** process over n samples (at most maxRun), tank in place: the gate and the band split sample by sample, the
+        swings four samples side by side. The same values as process. */
+    void processRun (const float* input, float* tank, int n) noexcept;
+
+    static constexpr int maxRun = 64;
+
 private:
     // Gate.
     float envelopeRelease = 0.0f, peakRelease = 0.0f, gateSmoothing = 1.0f;

@@ -30,15 +30,15 @@ inline constexpr int chunkLength = 64;
     return std::clamp (fitting, 1, n);
 }
 
-/** DelayRing::readCubic as the sample `ahead` places into a run would read it, before the run has written anything:
-    the delay is limited as that read would limit it and then shortened by the samples the ring has not yet
-    advanced. */
-[[nodiscard]] inline float readInRun (const DelayRing& ring, float delay, int ahead) noexcept
+/** The delay at which the sample `ahead` places into a run reads the ring before the run has written anything: the
+    delay is limited as DelayRing::readCubic would limit it and then shortened by the samples the ring has not yet
+    advanced. A run of these goes to DelayRing::readCubicRun. */
+[[nodiscard]] inline float delayInRun (const DelayRing& ring, float delay, int ahead) noexcept
 {
     if (! std::isfinite (delay))
         delay = 2.0f;
     delay = std::clamp (delay, 2.0f, static_cast<float> (ring.getLength() - 3));
-    return ring.readCubic (delay - static_cast<float> (ahead));
+    return delay - static_cast<float> (ahead);
 }
 
 /** Moves a delay length towards its target by a 50 ms one-pole, at most 0.08 samples per sample, so that a change of

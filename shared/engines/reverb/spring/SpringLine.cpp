@@ -46,10 +46,13 @@ void SpringLine::readRun (float* returned, const float* fadeWeights, int n, floa
         if (glideDelay (currentDelay, targetDelay, glideCoefficient))
             followCurrentDelay();
 
-        returned[i] = readInRun (ring, baseDelay + modulation, i);
+        returned[i] = delayInRun (ring, baseDelay + modulation, i);
         if (fadeWeights != nullptr)
-            scratch[i] = readInRun (ring, static_cast<float> (currentDelay - chainB.getTotalDelay()) + modulation, i);
+            scratch[i] = delayInRun (ring, static_cast<float> (currentDelay - chainB.getTotalDelay()) + modulation, i);
     }
+    ring.readCubicRun (returned, returned, n);
+    if (fadeWeights != nullptr)
+        ring.readCubicRun (scratch, scratch, n);
 
     chainA.process (returned, n);
     if (fadeWeights != nullptr)
