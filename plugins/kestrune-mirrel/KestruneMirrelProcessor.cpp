@@ -62,7 +62,7 @@ KestruneMirrelProcessor::KestruneMirrelProcessor()
 KestruneMirrelProcessor::KestruneMirrelProcessor (juce::File makerFolder)
     : ProcessorBase ({"Kestrune Mirrel", "kestrune-mirrel", plugin::ProcessorKind::audioEffect},
                      createParameterLayout(), mirrelFactoryPresets(), std::move (makerFolder))
-    , lfoStore (parameterState())
+    , lfoStore (parameterState(), treeLock())
     , sizeRange (grainSizeRange())
     , rateRange (grainRateRange())
     , delayRange (grainDelayRange())

@@ -93,35 +93,58 @@ juce::String MirrelPageFeed::knobText (const juce::String& parameterId) const
     return parameter != nullptr ? parameter->getCurrentValueAsText() : juce::String();
 }
 
-void MirrelPageFeed::tick (const Emit& emit, bool showing)
+void MirrelPageFeed::tick (const Emit& emitAlways, bool showing)
 {
+    const auto& engine = processor.grainEngine();
+    if (! showing)
+    {
+        // The header tools go on reading, so that they answer at once when the page shows again.
+        headerTools.poll ([] (const juce::Identifier&, const juce::var&) {});
+        lastSent.clear();
+        grains.skip (engine);
+        return;
+    }
+    const auto emit = [this, &emitAlways] (const juce::Identifier& event, const juce::var& payload)
+    {
+        auto text = juce::JSON::toString (payload, true);
+        auto& last = lastSent[event.toString()];
+        if (text == last)
+            return;
+        last = std::move (text);
+        emitAlways (event, payload);
+    };
+
     emit ("grainTempo", object ({{"bpm", processor.currentTempo()}, {"loopWaiting", processor.isLoopWaiting()}}));
-    emit ("lfoPhase", widened (processor.lfoPhase()));
+    // With Mod On off the LFO stands still: its phase rests where the page last heard it.
+    if (lfoRuns() || ! lastSent.contains ("lfoPhase"))
+        emit ("lfoPhase", widened (processor.lfoPhase()));
     headerTools.poll (emit);
 
     // Grains that sound nothing (a silent buffer, nothing frozen) are not shown: the field rests in silence
     // instead of repainting on every frame for grains of nothing.
-    const auto& engine = processor.grainEngine();
     const float grainLevel = processor.grainPeakLevel();
-    const bool shown = showing && grainLevel > 0.0f;
     juce::Array<juce::var> started;
-    if (shown)
+    if (grainLevel > 0.0f)
         started = grains.take (engine);
     else
         grains.skip (engine);
-    if (showing)
-        emit ("grainCosmos", object ({{"grains", std::move (started)},
-                                      {"level", widened (grainLevel)},
-                                      {"dry", widened (processor.dryPeakLevel())}}));
+    emit ("grainCosmos", object ({{"grains", std::move (started)},
+                                  {"level", widened (grainLevel)},
+                                  {"dry", widened (processor.dryPeakLevel())}}));
 
-    // The revision counts as seen only once its texts could reach the page.
-    const auto revision = static_cast<std::int64_t> (processor.lfoStateRevision());
-    if (showing && revision != lastLfoRevision)
+    // The revision counts as seen only once its texts could reach the page; they go out even when unchanged, to
+    // replace what the page may have edited since.
+    if (const auto revision = static_cast<std::int64_t> (processor.lfoStateRevision()); revision != lastLfoRevision)
     {
         lastLfoRevision = revision;
-        emit ("lfoBreakpoints", processor.getLfoBreakpointsJson());
-        emit ("lfoRouting", processor.getLfoRoutingJson());
+        emitAlways ("lfoBreakpoints", processor.getLfoBreakpointsJson());
+        emitAlways ("lfoRouting", processor.getLfoRoutingJson());
     }
+}
+
+bool MirrelPageFeed::lfoRuns() const
+{
+    return rawValue (ids::lfoOn) > 0.5f;
 }
 
 float MirrelPageFeed::rawValue (const juce::String& parameterId) const

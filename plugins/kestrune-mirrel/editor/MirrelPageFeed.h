@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 
 namespace qel::mirrel
 {
@@ -47,10 +48,14 @@ public:
         for an unknown identifier. */
     [[nodiscard]] juce::String knobText (const juce::String& parameterId) const;
 
-    /** One tick: "grainTempo" and "lfoPhase", the header tools, "grainCosmos" while showing, then "lfoBreakpoints"
-        and "lfoRouting" after a state or preset was applied. showing says whether the editor is on screen; while it
-        is not, the grains written meanwhile are passed over and the LFO texts wait, so that they follow once the
-        page can hear them. */
+    /** One tick: "grainTempo" and "lfoPhase" (the phase only while the LFO moves something, and once after the
+        page showed), the header tools, "grainCosmos", then "lfoBreakpoints" and "lfoRouting" after a state or preset
+        was applied. Each reading goes out only when it differs from what the page last heard (the grain display
+        thus only with new grains or moved meters, the header tools' only with a new reading): the web view spends
+        about a millisecond on every event, and an idle page would otherwise wake a hundred times a second to learn
+        nothing. showing says whether the editor is on screen; while it is not, nothing is sent, the grains written
+        meanwhile are passed over and the LFO texts wait, and everything goes out afresh once the page shows
+        again. */
     void tick (const Emit& emit, bool showing);
 
     /** "loopExport": the marked loop written to a new file, then dragged out ("drag") or shown (anything else). */
@@ -60,11 +65,15 @@ public:
 
 private:
     [[nodiscard]] float rawValue (const juce::String& parameterId) const;
+    /** Mod On: the LFO turns, and the page shows its phase moving. */
+    [[nodiscard]] bool lfoRuns() const;
 
     KestruneMirrelProcessor& processor;
     LoopHand hand;
     plugin::webface::HeaderToolsFeed headerTools;
     GrainDisplayCursor grains;
     std::int64_t lastLfoRevision = -1; // the revision whose texts the page has; none yet
+
+    std::map<juce::String, juce::String> lastSent; // each reading's text as the page last heard it, by event
 };
 } // namespace qel::mirrel

@@ -2,8 +2,9 @@
 
 namespace qel::mirrel
 {
-LfoStore::LfoStore (juce::AudioProcessorValueTreeState& state) noexcept
+LfoStore::LfoStore (juce::AudioProcessorValueTreeState& state, const juce::CriticalSection& treeLock) noexcept
     : parameters (state)
+    , propertiesLock (treeLock)
 {
 }
 

@@ -14,7 +14,8 @@ namespace qel::mirrel
     "lfoRouting"), which travel with the state and the presets.
 
     The page's natives (message thread) and a state being applied (the host's thread, or the message thread for a
-    preset) write the texts; they take turns under a lock that the audio thread never takes. The audio thread only
+    preset) write the texts; they take turns under the lock that guards the whole tree while a state is installed,
+    which the audio thread never takes. The audio thread only
     advances the LFO and looks up routes, whose own locks it only tries. */
 class LfoStore
 {
@@ -22,7 +23,7 @@ public:
     static inline const juce::Identifier breakpointsProperty{"lfoBreakpoints"};
     static inline const juce::Identifier routingProperty{"lfoRouting"};
 
-    explicit LfoStore (juce::AudioProcessorValueTreeState& state) noexcept;
+    LfoStore (juce::AudioProcessorValueTreeState& state, const juce::CriticalSection& treeLock) noexcept;
 
     BreakpointLfo lfo;
     LfoRouteList routes;
@@ -45,7 +46,7 @@ public:
 
 private:
     juce::AudioProcessorValueTreeState& parameters;
-    juce::CriticalSection propertiesLock;
+    const juce::CriticalSection& propertiesLock;
     std::atomic<std::uint32_t> restores{0};
 };
 } // namespace qel::mirrel

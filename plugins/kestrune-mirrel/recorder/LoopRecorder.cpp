@@ -72,9 +72,9 @@ void LoopRecorder::record (const float* inLeft, const float* inRight, int numSam
         inRight = inLeft;
 
     const auto count = written.load (std::memory_order_relaxed);
+    // Each sample below is stored with release order, so a copy that reads a sample written below also sees this
+    // reservation, and so knows the sample may be new.
     reserved.store (count + std::uint64_t (numSamples), std::memory_order_relaxed);
-    // A copy that reads a sample written below sees the reservation, and so knows the sample may be new.
-    std::atomic_thread_fence (std::memory_order_release);
 
     constexpr int chunkLength = 64;
     std::array<float, chunkLength> l{}, r{};
@@ -91,8 +91,8 @@ void LoopRecorder::record (const float* inLeft, const float* inRight, int numSam
         limiter.process (l.data(), r.data(), n);
         for (int i = 0; i < n; ++i)
         {
-            left[size_t (position)].store (l[size_t (i)], std::memory_order_relaxed);
-            right[size_t (position)].store (r[size_t (i)], std::memory_order_relaxed);
+            left[size_t (position)].store (l[size_t (i)], std::memory_order_release);
+            right[size_t (position)].store (r[size_t (i)], std::memory_order_release);
             if (++position == length)
                 position = 0;
         }
@@ -218,14 +218,15 @@ bool LoopRecorder::copyLast (std::uint64_t start, int length, juce::AudioBuffer<
     auto position = size_t (start % std::uint64_t (capacity));
     for (int k = 0; k < length; ++k)
     {
-        l[k] = left[position].load (std::memory_order_relaxed);
-        r[k] = right[position].load (std::memory_order_relaxed);
+        l[k] = left[position].load (std::memory_order_acquire);
+        r[k] = right[position].load (std::memory_order_acquire);
         if (++position == size_t (capacity))
             position = 0;
     }
 
     // The ring may have overtaken the copy: the samples read are valid only if nothing wrote over them meanwhile.
-    std::atomic_thread_fence (std::memory_order_acquire);
+    // Every sample was loaded with acquire order, so this load cannot come before them, and a sample that is
+    // newer than the copy brings its reservation with it.
     if (reserved.load (std::memory_order_relaxed) - start > std::uint64_t (capacity))
         return false;
     out = std::move (copy);

@@ -11,6 +11,7 @@
 #include "tests/host/HostProcess.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <cmath>
@@ -115,8 +116,8 @@ namespace
 
     // Mirrel's wide page: the knob dragged is the grains' size, the one automated the output level, with the
     // grains' level beside it. The Light choice is clicked at its left, where the menu's coming changes the most
-    // (the menu's surface hardly differs from the grain field under it). The preset list's rows, the delete
-    // dialog and the toast are not yet measured on this shorter page: its entry runs the checks before the list.
+    // (the menu's surface hardly differs from the grain field under it). The page is short, so the preset list
+    // ends at its foot (y 551) with the user's preset as its last row.
     const Layout mirrelPage{
         .designSize = {990, 563},
         .presetName = {250, 20},
@@ -127,7 +128,7 @@ namespace
         .resizeCorner = {983, 556},
         .presetRowX = 440,
         .presetTrashX = 564,
-        .userPresetRowY = 584,
+        .userPresetRowY = 531,
         .firstKnob = {45, 105},
         .firstKnobArea = {20, 82, 52, 66},
         .mixKnobArea = {912, 460, 48, 56},
@@ -145,6 +146,9 @@ namespace
         const char* automatedTo;        // in the parameter's own units: 90 % of its range
         const char* presetName;         // UTF-8, typed into the save dialog
         const Layout* layout;
+        // Silence in place of the host's demo phrase: a page that moves with the sound (Mirrel's grain field) would
+        // not hold still under its dialogs, and a picture that never steadies cannot tell a dialog's going.
+        bool silentInput = false;
     };
 
     void PrintTo (const Product& product, std::ostream* out)
@@ -164,7 +168,8 @@ namespace
     };
 
     const Product mirrel[] = {
-        {"mirrel", "Kestrune Mirrel", KESTRUNE_MIRREL_BUNDLE, "size", "level", "8.4", "Åsa — Ünïcødé", &mirrelPage},
+        {"mirrel", "Kestrune Mirrel", KESTRUNE_MIRREL_BUNDLE, "size", "level", "8.4", "Åsa — Ünïcødé", &mirrelPage,
+         true},
     };
 
     const Product pasquin[] = {
@@ -397,6 +402,25 @@ namespace
         Observations& seen;
     };
 
+    /** Two seconds of stereo silence as a WAV file in the folder, and the host arguments that play it. */
+    juce::StringArray silentInputIn (const juce::File& folder)
+    {
+        const auto file = folder.getChildFile ("silence.wav");
+        juce::AudioBuffer<float> silence (2, 96000);
+        silence.clear();
+        juce::WavAudioFormat wav;
+        auto stream = file.createOutputStream();
+        if (stream == nullptr)
+            return {};
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), 48000.0, 2, 16, juce::StringPairArray(), 0));
+        if (writer == nullptr)
+            return {};
+        stream.release(); // the writer owns it now
+        writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples());
+        return {"--editor", file.getFullPathName()};
+    }
+
     /** The first run: everything up to closing with the state saved. Returns early, with `failure`, when a step
         that later ones need does not happen. */
     void runFirst (const Product& product, const juce::File& home, Observations& seen)
@@ -406,9 +430,12 @@ namespace
         const auto knob = juce::String (product.firstKnobParameter);
         const auto name = juce::String::fromUTF8 (product.presetName);
         const auto log = home.getChildFile ("parameters.log");
-        RealEditor editor (home, juce::File (product.bundlePath), product.productName,
-                           {"--log-parameters", log.getFullPathName(), "--automate", automationOf (product),
-                            "--save-state", home.getChildFile ("state.bin").getFullPathName()});
+        juce::StringArray arguments{"--log-parameters", log.getFullPathName(),
+                                    "--automate",       automationOf (product),
+                                    "--save-state",     home.getChildFile ("state.bin").getFullPathName()};
+        if (product.silentInput)
+            arguments.addArray (silentInputIn (home));
+        RealEditor editor (home, juce::File (product.bundlePath), product.productName, arguments);
         FirstRun run (editor, product, log, seen);
         const auto finish = [&] (const juce::String& failure)
         {

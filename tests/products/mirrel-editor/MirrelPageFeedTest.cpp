@@ -132,7 +132,7 @@ TEST_F (MirrelPage, KnobTextsFollowTheSyncSwitchesAndTheLeadingDelaySide)
     }
 }
 
-TEST_F (MirrelPage, TheFirstTickSendsTempoPhaseGrainsThenBothLfoTextsAndLaterTicksOnlyAfterARestore)
+TEST_F (MirrelPage, TheFirstTickSendsEveryReadingAndLaterTicksOnlyWhatChanged)
 {
     tick();
     EXPECT_EQ (names(),
@@ -142,21 +142,22 @@ TEST_F (MirrelPage, TheFirstTickSendsTempoPhaseGrainsThenBothLfoTextsAndLaterTic
     ASSERT_TRUE (last ("lfoPhase").isDouble()); // a bare number
     EXPECT_GE (double (last ("lfoPhase")), 0.0);
     EXPECT_LT (double (last ("lfoPhase")), 1.0);
-    EXPECT_TRUE (last ("grainCosmos")["grains"].isArray()); // sent also when no grain is new
+    EXPECT_TRUE (last ("grainCosmos")["grains"].isArray()); // the meters' first reading, without grains
     EXPECT_EQ (last ("lfoBreakpoints").toString(), processor->getLfoBreakpointsJson());
     EXPECT_TRUE (last ("lfoBreakpoints").toString().contains ("\"points\""));
 
-    // The page's own edits are not echoed back.
+    // Nothing played, so nothing moved; and the page's own edits are not echoed back.
     const juce::String shape = R"({"version": 1, "points": [{"x": 0.0, "y": 1.0, "curve": 0.0, "hold": true}]})";
     EXPECT_TRUE (bool (call ("lfoSetBreakpoints", {shape})));
     EXPECT_TRUE (bool (call ("lfoRoutingSet", {R"([{"paramId": "filter", "amount": 0.5}])"})));
     tick();
-    EXPECT_EQ (names(), (std::vector<juce::String>{"grainTempo", "lfoPhase", "grainCosmos"}));
+    EXPECT_EQ (names(), std::vector<juce::String>{});
 
-    // A restored state or preset is; while the editor is hidden the texts wait for it to show again.
+    // A restored state or preset is; while the editor is hidden nothing goes out, and once it shows again every
+    // reading does, with the texts that waited.
     processor->restoreLfoFromState();
     tick (false);
-    EXPECT_EQ (names(), (std::vector<juce::String>{"grainTempo", "lfoPhase"}));
+    EXPECT_EQ (names(), std::vector<juce::String>{});
     tick();
     EXPECT_EQ (names(),
                (std::vector<juce::String>{"grainTempo", "lfoPhase", "grainCosmos", "lfoBreakpoints", "lfoRouting"}));
@@ -221,6 +222,71 @@ TEST_F (MirrelPage, GrainsStreamWhileShowingAndThoseWrittenWhileHiddenAreNeverSe
         EXPECT_GE (double (grain[1]), -1.0);
         EXPECT_LE (double (grain[1]), 1.0);
         EXPECT_TRUE (int (grain[4]) == 0 || int (grain[4]) == 1);
+    }
+}
+
+TEST_F (MirrelPage, AFieldThatFellSilentHearsNothingMoreUntilSoundComesBack)
+{
+    const auto tone = sine (220, fs, int (0.5 * fs), 0.5f);
+    play (tone);
+    tick();
+    play (tone); // the first grains sound only once the buffer holds a grain's length
+    tick();
+    ASSERT_GT (last ("grainCosmos")["grains"].size(), 0);
+
+    // Silence until the tails (delay, reverb, the grains' own) have died and the meters read nothing: then the
+    // grain display goes quiet, until the tone brings grains back.
+    const std::vector<float> silence (size_t (fs / 2), 0.0f);
+    int silentTicks = 0;
+    for (int half = 0; half < 40 && silentTicks < 3; ++half)
+    {
+        play (silence);
+        tick();
+        silentTicks = last ("grainCosmos").isVoid() ? silentTicks + 1 : 0;
+    }
+    ASSERT_EQ (silentTicks, 3) << "the meters did not come to rest within 20 s of silence";
+    EXPECT_EQ (processor->grainPeakLevel(), 0.0f);
+    EXPECT_EQ (processor->dryPeakLevel(), 0.0f);
+
+    play (tone);
+    tick();
+    play (tone);
+    tick();
+    EXPECT_GT (last ("grainCosmos")["grains"].size(), 0);
+    EXPECT_GT (double (last ("grainCosmos")["dry"]), 0.1);
+}
+
+TEST_F (MirrelPage, TheLfoPhaseGoesOutWhileModOnIsOn)
+{
+    tick();
+    ASSERT_TRUE (last ("lfoPhase").isDouble()) << "the first tick places the phase";
+
+    // The LFO turns in every case (the host stands still, nothing comes in); the page sees it turn while Mod On is
+    // on, routed or not.
+    const juce::String routed = R"([{"paramId": "size", "amount": 0.5}])";
+    const struct
+    {
+        const char* what;
+        juce::String routes;
+        float modOn;
+        bool sent;
+    } cases[] = {
+        {"no route", "[]", 1.0f, true},
+        {"a route", routed, 1.0f, true},
+        {"a route with Mod On off", routed, 0.0f, false},
+        {"no route with Mod On off", "[]", 0.0f, false},
+    };
+    const std::vector<float> silence (size_t (fs / 10), 0.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (bool (call ("lfoRoutingSet", {c.routes})));
+        set ("lfoon", c.modOn);
+        const float before = processor->lfoPhase();
+        play (silence);
+        ASSERT_NE (processor->lfoPhase(), before) << "the LFO stood still";
+        tick();
+        EXPECT_EQ (last ("lfoPhase").isDouble(), c.sent);
     }
 }
 

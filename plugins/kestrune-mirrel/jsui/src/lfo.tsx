@@ -1,5 +1,5 @@
 /** The LFO editor: the drawn cycle with its live phase, its rate and switches, and the routes to parameters. */
-import { useComputed, useSignal } from "@preact/signals";
+import { effect, useComputed, useSignal } from "@preact/signals";
 import { useEffect, useMemo, useRef } from "preact/hooks";
 import { slider, toggle } from "@kestrune/jsui/bridge/relays";
 import { Popup } from "@kestrune/jsui/chrome/Popup";
@@ -53,7 +53,7 @@ function select(index: number): void {
 
 /** The drawn cycle: drag a point, double-click to add or remove one, drag a line to bend it. */
 function ShapeEditor() {
-  const { hand } = usePainterOn(lfoPhase.listeners, selectedPoint.listeners);
+  const { hand } = usePainterOn(selectedPoint.listeners);
   const drag = useRef<{ pointer: number; kind: "point" | "bend"; index: number; lastY: number } | null>(null);
 
   const draw = (g: CanvasRenderingContext2D, w: number, h: number) => {
@@ -74,19 +74,6 @@ function ShapeEditor() {
     g.lineTo(0, toY(0));
     g.closePath();
     g.fillStyle = p.accentSoft;
-    g.fill();
-
-    const phase = lfoPhase.value;
-    const x = Math.round(toX(phase)) + 0.5;
-    g.strokeStyle = p.second;
-    g.lineWidth = 1;
-    g.beginPath();
-    g.moveTo(x, 0);
-    g.lineTo(x, h);
-    g.stroke();
-    g.fillStyle = p.ink;
-    g.beginPath();
-    g.arc(x, toY(valueAt(points, phase)), 3, 0, 2 * Math.PI);
     g.fill();
 
     points.forEach((point, i) => {
@@ -230,6 +217,44 @@ function ShapeEditor() {
         watch={() => void lfoPoints.value}
         painter={hand}
       />
+      <PhaseMarker />
+    </div>
+  );
+}
+
+/** The live phase over the drawn cycle: a line across it and a dot on the curve. They move on their own, so that a
+ * phase that moves on every tick repaints them and not the cycle under them. */
+function PhaseMarker() {
+  const line = useRef<HTMLDivElement>(null);
+  const dot = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    let frame = 0;
+    const place = () => {
+      frame = 0;
+      const phase = lfoPhase.value;
+      const x = Math.round(toX(phase));
+      const y = toY(valueAt(lfoPoints.peek(), phase));
+      line.current?.style.setProperty("transform", `translateX(${x}px)`);
+      dot.current?.style.setProperty("transform", `translate(${x + 0.5}px, ${y}px)`);
+    };
+    const ask = () => {
+      if (!frame) frame = requestAnimationFrame(place);
+    };
+    lfoPhase.listeners.add(ask);
+    const stopPoints = effect(() => {
+      void lfoPoints.value;
+      ask();
+    });
+    return () => {
+      lfoPhase.listeners.delete(ask);
+      stopPoints();
+      if (frame) cancelAnimationFrame(frame);
+    };
+  }, []);
+  return (
+    <div class="lfo-phase" aria-hidden="true">
+      <div class="lfo-phase-line" ref={line} />
+      <div class="lfo-phase-dot" ref={dot} />
     </div>
   );
 }
