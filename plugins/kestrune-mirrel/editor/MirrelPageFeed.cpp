@@ -100,23 +100,16 @@ void MirrelPageFeed::tick (const Emit& emitAlways, bool showing)
     {
         // The header tools go on reading, so that they answer at once when the page shows again.
         headerTools.poll ([] (const juce::Identifier&, const juce::var&) {});
-        lastSent.clear();
+        readings.forget();
         grains.skip (engine);
         return;
     }
     const auto emit = [this, &emitAlways] (const juce::Identifier& event, const juce::var& payload)
-    {
-        auto text = juce::JSON::toString (payload, true);
-        auto& last = lastSent[event.toString()];
-        if (text == last)
-            return;
-        last = std::move (text);
-        emitAlways (event, payload);
-    };
+    { readings.emit (emitAlways, event, payload); };
 
     emit ("grainTempo", object ({{"bpm", processor.currentTempo()}, {"loopWaiting", processor.isLoopWaiting()}}));
     // With Mod On off the LFO stands still: its phase rests where the page last heard it.
-    if (lfoRuns() || ! lastSent.contains ("lfoPhase"))
+    if (lfoRuns() || ! readings.heard ("lfoPhase"))
         emit ("lfoPhase", widened (processor.lfoPhase()));
     headerTools.poll (emit);
 

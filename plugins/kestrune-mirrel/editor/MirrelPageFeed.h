@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/GrainDisplayCursor.h"
+#include "shared/services/editor/ChangedReadings.h"
 #include "shared/services/header/HeaderToolsFeed.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -74,6 +75,6 @@ private:
     GrainDisplayCursor grains;
     std::int64_t lastLfoRevision = -1; // the revision whose texts the page has; none yet
 
-    std::map<juce::String, juce::String> lastSent; // each reading's text as the page last heard it, by event
+    plugin::webface::ChangedReadings readings;
 };
 } // namespace qel::mirrel

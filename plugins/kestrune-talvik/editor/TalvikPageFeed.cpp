@@ -84,16 +84,9 @@ void TalvikPageFeed::tick (const Emit& emitAlways, bool showing)
     // The web view spends about a millisecond on every event, so a reading that stands still goes out once. A
     // hidden page hears nothing: everything goes out afresh once it shows again.
     if (! showing)
-        lastSent.clear();
+        readings.forget();
     const auto emit = [this, &emitAlways] (const juce::Identifier& event, const juce::var& payload)
-    {
-        auto text = juce::JSON::toString (payload, true);
-        auto& last = lastSent[event.toString()];
-        if (text == last)
-            return;
-        last = std::move (text);
-        emitAlways (event, payload);
-    };
+    { readings.emit (emitAlways, event, payload); };
 
     const auto& meter = processor.inputMeter();
     emit ("delayMeter", object ({{"level", widened (meter.uiLevel())},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/services/editor/ChangedReadings.h"
 #include "shared/services/header/HeaderToolsFeed.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -48,7 +49,7 @@ private:
     [[nodiscard]] float rawValue (const juce::String& parameterId) const;
 
     std::uint32_t compMeterNext = 0;
-    std::map<juce::String, juce::String> lastSent; // each event's last payload, as JSON
+    plugin::webface::ChangedReadings readings;
     KestruneTalvikProcessor& processor;
     plugin::webface::HeaderToolsFeed headerTools;
 };
