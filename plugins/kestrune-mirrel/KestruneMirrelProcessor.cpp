@@ -254,7 +254,8 @@ void KestruneMirrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     {
         preEq.process (buffer.getArrayOfWritePointers(), usedInputs, numSamples);
         if (! timing.post)
-            spectrum.push (buffer.getReadPointer (0), usedInputs > 1 ? buffer.getReadPointer (1) : nullptr, numSamples);
+            spectrum.captureSpectrum (buffer.getReadPointer (0), usedInputs > 1 ? buffer.getReadPointer (1) : nullptr,
+                                      numSamples);
     }
 
     routesPresent = lfoStore.routes.hasRoutes();
@@ -317,7 +318,7 @@ void KestruneMirrelProcessor::mixOutputWithPostEq (SubBlock& s, const BlockTimin
     float* wet[] = {s.wetLeft, s.wetRight};
     postEq.process (wet, 2, s.length);
     if (timing.post)
-        spectrum.push (s.wetLeft, s.wetRight, s.length);
+        spectrum.captureSpectrum (s.wetLeft, s.wetRight, s.length);
     sends::writeOutput (s);
     recorder.record (s.wetLeft, s.wetRight, s.length);
 }

@@ -233,23 +233,30 @@ void KestruneTalvikProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (post)
         captureSpectrum (buffer, k, numSamples);
 
-    readout.modLeft.store (modulation.filter().modLeft(), std::memory_order_relaxed);
-    readout.modRight.store (modulation.filter().modRight(), std::memory_order_relaxed);
+    readout.modL.store (modulation.filter().modLeft(), std::memory_order_relaxed);
+    readout.modR.store (modulation.filter().modRight(), std::memory_order_relaxed);
     readout.semitones.store (modulation.pitch().currentSemitones(), std::memory_order_relaxed);
     readout.phase.store (float (modulation.pitch().wavePhase()), std::memory_order_relaxed);
 
     mixWithDry (buffer, k, numSamples);
     applyTunerMute (buffer, k, numSamples);
 
-    if (sanitiser.process (buffer, k, numSamples))
-        resetUnits();
+    sanitiseOutput (buffer, k, numSamples);
     updateTail();
+}
+
+void KestruneTalvikProcessor::sanitiseOutput (juce::AudioBuffer<float>& buffer, int numChannels,
+                                              int numSamples) noexcept
+{
+    if (sanitiser.process (buffer, numChannels, numSamples))
+        resetUnits();
 }
 
 void KestruneTalvikProcessor::captureSpectrum (const juce::AudioBuffer<float>& buffer, int numChannels,
                                                int numSamples) noexcept
 {
-    spectrum.push (buffer.getReadPointer (0), numChannels > 1 ? buffer.getReadPointer (1) : nullptr, numSamples);
+    spectrum.captureSpectrum (buffer.getReadPointer (0), numChannels > 1 ? buffer.getReadPointer (1) : nullptr,
+                              numSamples);
 }
 
 void KestruneTalvikProcessor::processChain (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept

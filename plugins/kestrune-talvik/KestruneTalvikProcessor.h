@@ -96,6 +96,8 @@ private:
     void runUnit (int unit, juce::AudioBuffer<float>& view, int numChannels, int numSamples) noexcept;
     void mixWithDry (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
     void applyTunerMute (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+    /** The last step of every block: non-finite or runaway output never leaves; a clamp resets every unit. */
+    void sanitiseOutput (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
     void resetUnits() noexcept;
     void captureSpectrum (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
     void updateTail() noexcept;

@@ -22,7 +22,7 @@ namespace
 void addParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const EngineList& engines)
 {
     for (const auto& engine : engines)
-        fx::addBandSplitParameters (layout, engine.prefix, engine.name);
+        fx::addBandMixParameters (layout, engine.prefix, engine.name);
 }
 
 Bindings::Bindings (const juce::AudioProcessorValueTreeState& state, const EngineList& engines)

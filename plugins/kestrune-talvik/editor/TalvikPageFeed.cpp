@@ -95,8 +95,8 @@ void TalvikPageFeed::tick (const Emit& emitAlways, bool showing)
 
     const auto& readout = processor.modulationReadout();
     const auto relaxed = std::memory_order_relaxed;
-    emit ("filterMod", object ({{"modL", widened (readout.modLeft.load (relaxed))},
-                                {"modR", widened (readout.modRight.load (relaxed))}}));
+    emit ("filterMod",
+          object ({{"modL", widened (readout.modL.load (relaxed))}, {"modR", widened (readout.modR.load (relaxed))}}));
     emit ("pitchMod", object ({{"semitones", widened (readout.semitones.load (relaxed))},
                                {"phase", widened (readout.phase.load (relaxed))}}));
 

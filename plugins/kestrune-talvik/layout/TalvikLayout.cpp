@@ -93,9 +93,9 @@ ParameterLayout createTalvikParameterLayout()
     addCompressorFamily (layout, gln);
     addParameters (layout, modulationFamily, mod,
                    {"pitch.high", "pitch.low", "pitch.link", "pitch.wave", "pitch.rate"});
-    addBandSplitParameters (layout, glitchenFamily, gln);
-    addBandSplitParameters (layout, modulationFamily, mod);
-    addBandSplitParameters (layout, reverbFamily, rev);
+    addBandMixParameters (layout, glitchenFamily, gln);
+    addBandMixParameters (layout, modulationFamily, mod);
+    addBandMixParameters (layout, reverbFamily, rev);
     addParameter (layout, eqPositionRow, {});
     addParameters (layout, reverbFamily, rev, {"spring.amp"});
     return layout;

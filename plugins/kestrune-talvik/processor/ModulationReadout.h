@@ -8,8 +8,8 @@ namespace qel::talvik
     the editor's timer. */
 struct ModulationReadout
 {
-    std::atomic<float> modLeft{0.0f}, modRight{0.0f}; // the Filter engine's modulation of each side
-    std::atomic<float> semitones{0.0f};               // the Pitch engine's current shift
-    std::atomic<float> phase{0.0f};                   // the Pitch wave's phase, 0..1
+    std::atomic<float> modL{0.0f}, modR{0.0f}; // the Filter engine's modulation of each side
+    std::atomic<float> semitones{0.0f};        // the Pitch engine's current shift
+    std::atomic<float> phase{0.0f};            // the Pitch wave's phase, 0..1
 };
 } // namespace qel::talvik

@@ -12,7 +12,7 @@ void SpectrumCapture::prepare (double sampleRate) noexcept
     rate.store (usableSampleRate (sampleRate), std::memory_order_relaxed);
 }
 
-void SpectrumCapture::push (const float* left, const float* right, int numSamples) noexcept
+void SpectrumCapture::captureSpectrum (const float* left, const float* right, int numSamples) noexcept
 {
     if (left == nullptr || numSamples <= 0 || ! isOpen())
         return;

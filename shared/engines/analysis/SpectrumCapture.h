@@ -21,7 +21,7 @@ public:
     void prepare (double sampleRate) noexcept;
 
     /** Captures (left + right) / 2, or left alone when right is null; nothing while the capture is closed. */
-    void push (const float* left, const float* right, int numSamples) noexcept;
+    void captureSpectrum (const float* left, const float* right, int numSamples) noexcept;
 
     /** Nothing is captured while the switch is off; the editor switches it. */
     void setOpen (bool shouldCapture) noexcept { open.store (shouldCapture, std::memory_order_relaxed); }

@@ -76,7 +76,7 @@ CompressorEngine::CompressorEngine() noexcept
 
 float CompressorEngine::makeupDb() const noexcept
 {
-    return makeupFor (compressorCurveDb (referenceLevelDb - settings.threshold, settings.slope), tracker.offset);
+    return makeupFor (compressorCurveDb (referenceLevelDb - settings.threshold, settings.slope), tracker.makeupOffset);
 }
 
 float CompressorEngine::makeupFor (float referenceChangeDb, double offset) const noexcept
@@ -219,18 +219,18 @@ float CompressorEngine::MakeupTracker::accumulate (float level, float inputSquar
 
 void CompressorEngine::MakeupTracker::settle (float differenceDb, double offsetCoefficient) noexcept
 {
-    offset += (std::clamp (differenceDb, -offsetLimitDb, offsetLimitDb) - offset) * offsetCoefficient;
-    if (! std::isfinite (offset))
-        offset = 0.0;
+    makeupOffset += (std::clamp (differenceDb, -offsetLimitDb, offsetLimitDb) - makeupOffset) * offsetCoefficient;
+    if (! std::isfinite (makeupOffset))
+        makeupOffset = 0.0;
 }
 
 void CompressorEngine::publishMeterEntry (MeterSpan& span) noexcept
 {
     const std::uint32_t n = meterWriteCount.load (std::memory_order_relaxed);
     auto& entry = meterHistory[n & (meterHistorySize - 1)];
-    entry.inPeak.store (span.inPeak, std::memory_order_relaxed);
-    entry.outPeak.store (span.outPeak, std::memory_order_relaxed);
-    entry.minGainDb.store (span.minGain, std::memory_order_relaxed);
+    entry.inPeak.store (span.meterInPeak, std::memory_order_relaxed);
+    entry.outPeak.store (span.meterOutPeak, std::memory_order_relaxed);
+    entry.minGainDb.store (span.meterMinGain, std::memory_order_relaxed);
     meterWriteCount.store (n + 1, std::memory_order_release);
     span = {};
 }
@@ -337,7 +337,7 @@ void CompressorEngine::process (float* left, float* right, int numSamples, float
         for (int i = 0; i < n; ++i)
         {
             const auto k = static_cast<std::size_t> (i);
-            s.makeup += (makeupFor (referenceChange[k], t.offset) - s.makeup) * parameterSmoothing;
+            s.makeup += (makeupFor (referenceChange[k], t.makeupOffset) - s.makeup) * parameterSmoothing;
             gain[k] = static_cast<float> (changes[k]) + s.makeup;
             if (ratio[k] > 0.0f)
                 t.settle (weight[k], offsetCoefficient);
@@ -355,10 +355,10 @@ void CompressorEngine::process (float* left, float* right, int numSamples, float
             if (extra != nullptr)
                 extra[start + i] = finiteOrZero (extra[start + i]) * gain[k];
 
-            span.inPeak = std::max (span.inPeak, std::max (std::abs (inLeft[k]), std::abs (inRight[k])));
-            span.outPeak = std::max (span.outPeak, std::max (std::abs (outLeft), std::abs (outRight)));
-            span.minGain = std::min (span.minGain, static_cast<float> (changes[k]));
-            if (++span.count >= period)
+            span.meterInPeak = std::max (span.meterInPeak, std::max (std::abs (inLeft[k]), std::abs (inRight[k])));
+            span.meterOutPeak = std::max (span.meterOutPeak, std::max (std::abs (outLeft), std::abs (outRight)));
+            span.meterMinGain = std::min (span.meterMinGain, static_cast<float> (changes[k]));
+            if (++span.meterCount >= period)
                 publishMeterEntry (span);
         }
     }

@@ -87,19 +87,19 @@ private:
     struct MakeupTracker
     {
         double inputPower = 0.0, weightedPower = 0.0; // 8 s averages
-        double offset = 0.0;                          // dB
+        double makeupOffset = 0.0;                    // dB
 
         /** Takes one sample into the averages; returns input / weighted power, or 0 when they are too small. */
         float accumulate (float level, float inputSquare, double weight, double slowCoefficient) noexcept;
-        /** Glides the offset towards the difference in dB (limited to ±18) that the ratio gives. */
+        /** Glides makeupOffset towards the difference in dB (limited to ±18) that the ratio gives. */
         void settle (float differenceDb, double offsetCoefficient) noexcept;
     };
 
     /** The running values of the meter entry being gathered. */
     struct MeterSpan
     {
-        int count = 0;
-        float inPeak = 0.0f, outPeak = 0.0f, minGain = 0.0f;
+        int meterCount = 0;
+        float meterInPeak = 0.0f, meterOutPeak = 0.0f, meterMinGain = 0.0f;
     };
 
     struct AtomicMeterEntry

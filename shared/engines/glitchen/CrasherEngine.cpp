@@ -36,8 +36,8 @@ void CrasherEngine::reset() noexcept
 {
     channels[0] = {};
     channels[1] = {};
-    channels[0].noise = Xorshift32 (noiseSeed);
-    channels[1].noise = Xorshift32 (decorrelatedSeed (noiseSeed));
+    channels[0].noiseState = Xorshift32 (noiseSeed);
+    channels[1].noiseState = Xorshift32 (decorrelatedSeed (noiseSeed));
     antiAlias = antiAliasTarget;
     lowPass = lowPassTarget;
     counter = 0;
@@ -95,8 +95,8 @@ float CrasherEngine::Channel::hold (float x, int holdLength, float jitterAmount)
         int length = holdLength;
         if (jitterAmount > 0.0f)
         {
-            const float offset =
-                (2.0f * noise.nextUnipolar() - 1.0f) * jitterSpread * jitterAmount * static_cast<float> (holdLength);
+            const float offset = (2.0f * noiseState.nextUnipolar() - 1.0f) * jitterSpread * jitterAmount *
+                                 static_cast<float> (holdLength);
             length = std::max (1, holdLength + static_cast<int> (std::lround (offset)));
         }
         holdCount = length - 1;

@@ -37,7 +37,7 @@ private:
     struct Channel
     {
         StateVariableLowPass antiAlias, output;
-        Xorshift32 noise;
+        Xorshift32 noiseState;
         int holdCount = 0;
         float held = 0.0f;
 

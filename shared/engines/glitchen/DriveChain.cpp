@@ -30,20 +30,20 @@ DriveChain::DriveChain()
         f.coefficients = midCoefficients;
         f.reset();
     }
-    toneCoefficient = onePoleCoefficient (toneCornerHz, sampleRate);
+    toneCoefficient = onePoleCoefficient (toneCornerHz, driveSampleRate);
 }
 
 void DriveChain::prepare (double newSampleRate, int maximumBlockSize)
 {
-    sampleRate = usableSampleRate (newSampleRate);
-    drive.prepare (sampleRate);
-    crusher.prepare (sampleRate);
-    scratchLength = std::max (maximumBlockSize, 1);
-    scratch.assign (2 * static_cast<size_t> (scratchLength), 0.0f);
+    driveSampleRate = usableSampleRate (newSampleRate);
+    drive.prepare (driveSampleRate);
+    driveCrusher.prepare (driveSampleRate);
+    driveScratchLength = std::max (maximumBlockSize, 1);
+    driveScratch.assign (2 * static_cast<size_t> (driveScratchLength), 0.0f);
     for (auto& f : midFilters)
         f.reset();
-    toneCoefficient = onePoleCoefficient (toneCornerHz, sampleRate);
-    for (auto& t : toneSplit)
+    toneCoefficient = onePoleCoefficient (toneCornerHz, driveSampleRate);
+    for (auto& t : toneState)
         t.reset();
     designedBit = designedMids = std::numeric_limits<float>::quiet_NaN();
 }
@@ -51,11 +51,11 @@ void DriveChain::prepare (double newSampleRate, int maximumBlockSize)
 void DriveChain::reset() noexcept
 {
     drive.reset();
-    crusher.reset();
-    std::fill (scratch.begin(), scratch.end(), 0.0f);
+    driveCrusher.reset();
+    std::fill (driveScratch.begin(), driveScratch.end(), 0.0f);
     for (auto& f : midFilters)
         f.reset();
-    for (auto& t : toneSplit)
+    for (auto& t : toneState)
         t.reset();
 }
 
@@ -91,30 +91,31 @@ void DriveChain::designRateReduction (float bitKnob) noexcept
     constexpr float bitCurve = 1.1f;
     constexpr float heldCutoffHz = 14000.0f, openCutoffHz = 20000.0f;
     const double reducedRate =
-        sampleRate * std::pow (std::min (sampleRate, lowestRateHz) / sampleRate,
-                               static_cast<double> (std::pow (std::clamp (bitKnob, 0.0f, 1.0f), bitCurve)));
-    const auto hold = static_cast<int> (std::lround (sampleRate / std::max (reducedRate, 1.0)));
-    crusher.setBitDepth (16.0f);
-    crusher.setHoldSamples (hold);
-    crusher.setJitter (0.0f);
-    crusher.setPreFilter (false);
-    crusher.setLowPassTarget (hold < 2 ? openCutoffHz : heldCutoffHz);
+        driveSampleRate * std::pow (std::min (driveSampleRate, lowestRateHz) / driveSampleRate,
+                                    static_cast<double> (std::pow (std::clamp (bitKnob, 0.0f, 1.0f), bitCurve)));
+    const auto hold = static_cast<int> (std::lround (driveSampleRate / std::max (reducedRate, 1.0)));
+    driveCrusher.setBitDepth (16.0f);
+    driveCrusher.setHoldSamples (hold);
+    driveCrusher.setJitter (0.0f);
+    driveCrusher.setPreFilter (false);
+    driveCrusher.setLowPassTarget (hold < 2 ? openCutoffHz : heldCutoffHz);
 }
 
 void DriveChain::designMidFilter (float midsKnob) noexcept
 {
     // The knob spans -7..7 dB; beyond it the gain is kept at the knob's ends.
     const float midGain = std::pow (10.0f, midRangeDb * std::clamp (midsKnob, -1.0f, 1.0f) / 20.0f);
-    const auto centreHz = static_cast<float> (std::min (midCentreHz, 0.45 * sampleRate));
-    *midCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (sampleRate, centreHz, midQ, midGain);
+    const auto centreHz = static_cast<float> (std::min (midCentreHz, 0.45 * driveSampleRate));
+    *midCoefficients =
+        juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (driveSampleRate, centreHz, midQ, midGain);
 }
 
 void DriveChain::process (float* left, float* right, int numSamples) noexcept
 {
-    if (scratchLength < 1)
+    if (driveScratchLength < 1)
         return;
-    for (int offset = 0; offset < numSamples; offset += scratchLength)
-        processPiece (left + offset, right + offset, std::min (scratchLength, numSamples - offset));
+    for (int offset = 0; offset < numSamples; offset += driveScratchLength)
+        processPiece (left + offset, right + offset, std::min (driveScratchLength, numSamples - offset));
 }
 
 void DriveChain::processPiece (float* left, float* right, int numSamples) noexcept
@@ -123,11 +124,11 @@ void DriveChain::processPiece (float* left, float* right, int numSamples) noexce
 
     drive.process (left, right, numSamples);
 
-    float* const reducedLeft = scratch.data();
-    float* const reducedRight = reducedLeft + scratchLength;
+    float* const reducedLeft = driveScratch.data();
+    float* const reducedRight = reducedLeft + driveScratchLength;
     std::copy (left, left + numSamples, reducedLeft);
     std::copy (right, right + numSamples, reducedRight);
-    crusher.process (reducedLeft, reducedRight, numSamples);
+    driveCrusher.process (reducedLeft, reducedRight, numSamples);
 
     float* const io[2] = {left, right};
     const float* const reduced[2] = {reducedLeft, reducedRight};
@@ -144,7 +145,7 @@ void DriveChain::processPiece (float* left, float* right, int numSamples) noexce
 
         if (toneActive)
         {
-            auto& split = toneSplit[ch];
+            auto& split = toneState[ch];
             for (int i = 0; i < numSamples; ++i)
             {
                 const float low = split.process (x[i], toneCoefficient);

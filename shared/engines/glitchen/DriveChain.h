@@ -24,8 +24,8 @@ public:
     DriveChain (DriveChain&&) = default;
     DriveChain& operator= (DriveChain&&) = default;
 
-    /** Allocates the scratch copy for blocks of up to maximumBlockSize samples. */
-    void prepare (double sampleRate, int maximumBlockSize);
+    /** Allocates the driveScratch copy for blocks of up to maximumBlockSize samples. */
+    void prepare (double driveSampleRate, int maximumBlockSize);
     void reset() noexcept;
 
     /** The four knobs, each as the knob value times 0.01: drive 0..1, mids -1..1, bit reduction 0..1, tone -1..1. */
@@ -40,10 +40,10 @@ private:
     void designMidFilter (float midsKnob) noexcept;
 
     DriveEngine drive;
-    CrasherEngine crusher;
-    std::vector<float> scratch; // two channels, one after the other
-    int scratchLength = 0;
-    double sampleRate = 44100.0;
+    CrasherEngine driveCrusher;
+    std::vector<float> driveScratch; // two channels, one after the other
+    int driveScratchLength = 0;
+    double driveSampleRate = 44100.0;
 
     juce::dsp::IIR::Coefficients<float>::Ptr midCoefficients; // shared by both filters
     std::array<juce::dsp::IIR::Filter<float>, 2> midFilters;
@@ -56,6 +56,6 @@ private:
     bool toneActive = false;
     float toneCoefficient = 0.0f;
     float toneLowGain = 1.21f, toneHighGain = 1.21f;
-    std::array<OnePole, 2> toneSplit;
+    std::array<OnePole, 2> toneState;
 };
 } // namespace qel::fx

@@ -73,7 +73,7 @@ void RustEngine::reset() noexcept
         c.clearState();
         setCutoff (c, cutoff);
     }
-    noise = Xorshift32 (walkSeed);
+    noiseState = Xorshift32 (walkSeed);
     walk = 0.0f;
     wanderPhase = 0.0f;
     counter = 0;
@@ -202,7 +202,7 @@ void RustEngine::process (float* left, float* right, int numSamples) noexcept
             if (updates[k])
             {
                 cutoff += (cutoffTarget - cutoff) * smoothing;
-                walk = std::clamp (walk + (2.0f * noise.nextUnipolar() - 1.0f) * walkStep, -walkLimit, walkLimit);
+                walk = std::clamp (walk + (2.0f * noiseState.nextUnipolar() - 1.0f) * walkStep, -walkLimit, walkLimit);
                 counter = 1;
             }
             else if (++counter == glitchen::controlInterval)

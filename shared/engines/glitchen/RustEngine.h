@@ -64,7 +64,7 @@ private:
     float damageAttack = 1.0f, damageRelease = 1.0f;
     float wanderPhase = 0.0f, wanderIncrement = 0.0f; // cycles
     float walk = 0.0f;                                // slow random walk of the delay
-    Xorshift32 noise;
+    Xorshift32 noiseState;
     float samplesPerMs = 44.1f;
     int ringLength = 4;
     int counter = 0;

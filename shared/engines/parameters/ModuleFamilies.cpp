@@ -26,14 +26,13 @@ void addCompressorFamily (ParameterLayout& layout, const ParameterNaming& module
                              compressor.namePrefix);
 }
 
-void addBandSplitParameters (ParameterLayout& layout, const juce::String& identifierPrefix,
-                             const juce::String& bandSplitName)
+void addBandMixParameters (ParameterLayout& layout, const juce::String& identifierPrefix,
+                           const juce::String& bandSplitName)
 {
     addParameters (layout, bandSplitRows, {identifierPrefix, bandSplitName + " ", true});
 }
 
-void addBandSplitParameters (ParameterLayout& layout, const ParameterFamily& family,
-                             const ParameterNaming& moduleNaming)
+void addBandMixParameters (ParameterLayout& layout, const ParameterFamily& family, const ParameterNaming& moduleNaming)
 {
     for (const auto& engine : family.engines)
         addParameters (layout, bandSplitRows, ParameterFamily::engineNaming (moduleNaming, engine));

@@ -239,12 +239,11 @@ inline constexpr std::array bandSplitRows{
 };
 
 /** One engine's five band controls: identifierPrefix + "band.lo" named bandSplitName + " Low Band Mix", ... */
-void addBandSplitParameters (ParameterLayout& layout, const juce::String& identifierPrefix,
-                             const juce::String& bandSplitName);
+void addBandMixParameters (ParameterLayout& layout, const juce::String& identifierPrefix,
+                           const juce::String& bandSplitName);
 
 /** The band controls of every engine of the family, engine by engine in module order. */
-void addBandSplitParameters (ParameterLayout& layout, const ParameterFamily& family,
-                             const ParameterNaming& moduleNaming);
+void addBandMixParameters (ParameterLayout& layout, const ParameterFamily& family, const ParameterNaming& moduleNaming);
 
 // Adding in a product's order -----------------------------------------------------------------------------------
 

@@ -25,15 +25,15 @@ TEST (SpectrumCapture, StoresTheMonoMeanOnlyWhileOpenWithBadSamplesAsSilence)
     const std::vector<float> left{1.0f, 0.5f, std::numeric_limits<float>::quiet_NaN(), 3.0e38f, -0.25f};
     const std::vector<float> right{0.0f, 0.5f, 0.0f, 3.0e38f, 0.25f};
 
-    capture->push (left.data(), right.data(), 5);
+    capture->captureSpectrum (left.data(), right.data(), 5);
     EXPECT_EQ (capture->writeCount(), 0u) << "closed: nothing is stored";
 
     capture->setOpen (true);
-    EXPECT_NO_ALLOCATION (capture->push (left.data(), right.data(), 5));
+    EXPECT_NO_ALLOCATION (capture->captureSpectrum (left.data(), right.data(), 5));
     // The sum of the two 3e38 samples overflows, so it is as bad as the NaN.
     EXPECT_EQ (newest (*capture, 5), (std::vector<float>{0.5f, 0.5f, 0.0f, 0.0f, 0.0f}));
 
-    capture->push (left.data(), nullptr, 2);
+    capture->captureSpectrum (left.data(), nullptr, 2);
     EXPECT_EQ (capture->writeCount(), 7u);
     EXPECT_EQ (newest (*capture, 2), (std::vector<float>{1.0f, 0.5f})) << "without a right channel, left alone";
 }
@@ -49,7 +49,8 @@ TEST (SpectrumCapture, ReadsTheNewestInOrderAcrossTheRingsEndAndPrepareKeepsTheR
     for (size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = static_cast<float> (i);
     for (size_t start = 0; start < ramp.size(); start += 333)
-        capture->push (ramp.data() + start, nullptr, static_cast<int> (std::min<size_t> (333, ramp.size() - start)));
+        capture->captureSpectrum (ramp.data() + start, nullptr,
+                                  static_cast<int> (std::min<size_t> (333, ramp.size() - start)));
 
     capture->prepare (96000.0);
     EXPECT_EQ (capture->sampleRate(), 96000.0);

@@ -65,7 +65,7 @@ private:
         qel::fx::addParameters (layout, family.rows, naming);
         if (&family == &qel::fx::glitchenFamily)
             qel::fx::addCompressorFamily (layout, naming);
-        qel::fx::addBandSplitParameters (layout, family, naming);
+        qel::fx::addBandMixParameters (layout, family, naming);
         return layout;
     }
 };

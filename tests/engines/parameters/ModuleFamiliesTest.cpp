@@ -59,7 +59,7 @@ ParameterLayout sharedLayoutBandSplits()
 {
     ParameterLayout layout;
     for (const auto* family : families)
-        addBandSplitParameters (layout, *family, family->sharedLayoutNaming());
+        addBandMixParameters (layout, *family, family->sharedLayoutNaming());
     return layout;
 }
 
@@ -231,7 +231,7 @@ TEST (ModuleFamilies, ProductsAddTheSameRowsInTheirOwnOrderAndNames)
     addParameters (single, reverbFamily, own, {"spring.amp", "simple.amount"});
     addParameter (single, withText (*findRow (glitchenFamily.rows, "crush.bits"), {msText, nullptr}), own);
     addCompressorFamily (single, own);
-    addBandSplitParameters (single, "ring.", "Ring Mod");
+    addBandMixParameters (single, "ring.", "Ring Mod");
     LayoutHost product (std::move (single));
 
     const std::pair<const char*, const char*> names[] = {

@@ -61,7 +61,7 @@ namespace
             {
                 const int n = static_cast<int> (std::min (slice, x.size() - start));
                 tuner->push (x.data() + start, nullptr, n);
-                spectrum->push (x.data() + start, nullptr, n);
+                spectrum->captureSpectrum (x.data() + start, nullptr, n);
                 tick();
                 seen.push_back (last (event));
             }
@@ -303,7 +303,7 @@ TEST (HeaderToolsFeed, SpectrumRisesAtOnceAndFallsThirtySixDbPerSecond)
     EXPECT_NEAR (peak, 0.0, 0.1);
 
     const auto quiet = seconds (0.1, fs);
-    header.spectrum->push (quiet.data(), nullptr, static_cast<int> (quiet.size()));
+    header.spectrum->captureSpectrum (quiet.data(), nullptr, static_cast<int> (quiet.size()));
     header.tick (50.0);
     // Opening while open neither resets the levels nor restarts the clock.
     header.clockMs += 50.0;
