@@ -165,9 +165,7 @@ void KestruneMirrelProcessor::prepareToPlay (double hostRate, int maximumExpecte
 
     updateHostTempo();
 
-    const bool post = eqParameters.isPost();
-    eqParameters.applyTo (preEq, on && ! post);
-    eqParameters.applyTo (postEq, on && post);
+    applyEqParameters (on);
     preEq.prepare (fs);
     postEq.prepare (fs);
 
@@ -247,9 +245,7 @@ void KestruneMirrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (capacity < 1 || numSamples < 1 || timing.outputs < 1)
         return;
 
-    timing.post = eqParameters.isPost();
-    eqParameters.applyTo (preEq, timing.active && ! timing.post);
-    eqParameters.applyTo (postEq, timing.active && timing.post);
+    timing.post = applyEqParameters (timing.active);
     if (usedInputs >= 1)
     {
         preEq.process (buffer.getArrayOfWritePointers(), usedInputs, numSamples);
@@ -310,6 +306,15 @@ void KestruneMirrelProcessor::processDelayStage (SubBlock& s) noexcept
 {
     delay.process (s.delayInLeft, s.delayInRight, s.delayOutLeft, s.delayOutRight, s.length);
     sends::mixDelay (s, mixer);
+}
+
+bool KestruneMirrelProcessor::applyEqParameters (bool enabled) noexcept
+{
+    // Only the section the position switch names follows the bands; the other one is switched off and fades out.
+    const bool post = eqParameters.isPost();
+    eqParameters.applyTo (preEq, enabled && ! post);
+    eqParameters.applyTo (postEq, enabled && post);
+    return post;
 }
 
 void KestruneMirrelProcessor::mixOutputWithPostEq (SubBlock& s, const BlockTiming& timing) noexcept

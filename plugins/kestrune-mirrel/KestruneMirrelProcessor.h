@@ -121,6 +121,8 @@ private:
     void applyTunerMute (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void updateMeters (const BlockTiming& timing, int numSamples) noexcept;
     void updateTail() noexcept;
+    /** Sets both EQ sections from the parameters, enabled or not; answers whether the EQ sits after the grains. */
+    bool applyEqParameters (bool enabled) noexcept;
 
     // Per sub-block.
     void processSubBlock (juce::AudioBuffer<float>& buffer, BlockTiming& timing, int start, int length) noexcept;

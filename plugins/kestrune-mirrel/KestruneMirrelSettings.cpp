@@ -266,16 +266,27 @@ void KestruneMirrelProcessor::updateGrainTargets (BlockTiming& timing, SubBlock&
     const bool levelsRouted = routesPresent && isOn (values.lfoOn);
     const auto routesLevel = [&] (Routed which)
     { return levelsRouted && lfoStore.routes.amountFor (routed[size_t (which)].id) != 0.0f; };
-    s.dryFast =
-        MixerSmoothers::handOver (mixer.dry, mixer.dryFast, mixer.dryRouted, timing.active && routesLevel (Routed::dry),
-                                  mixLevelCurve (modulated (Routed::dry)));
-    s.grainsFast = MixerSmoothers::handOver (mixer.grains, mixer.grainsFast, mixer.grainsRouted,
+    s.dryFast = MixerSmoothers::applyRoutedMixLevel (mixer.dry, mixer.dryFast, mixer.dryRouted,
+                                                     timing.active && routesLevel (Routed::dry),
+                                                     mixLevelCurve (modulated (Routed::dry)));
+    s.grainsFast =
+        MixerSmoothers::applyRoutedMixLevel (mixer.grains, mixer.grainsFast, mixer.grainsRouted,
                                              routesLevel (Routed::grains), mixLevelCurve (modulated (Routed::grains)));
 
-    engine.pitchMix = isOn (values.scaleOn) ? percent (Routed::pitchMix) : 0.0f;
-    engine.pitchLow = std::max (modulated (Routed::pitchLow), 0.0f);
-    engine.pitchUnison = std::max (modulated (Routed::pitchUnison), 0.0f);
-    engine.pitchHigh = std::max (modulated (Routed::pitchHigh), 0.0f);
-    engine.updatePitchNormalisation();
+    // The pitch normalisation sums a few hundred powers, so it is worked out again only when one of its inputs moves
+    // (a change of scale works it out itself).
+    const float pitchMix = isOn (values.scaleOn) ? percent (Routed::pitchMix) : 0.0f;
+    const float pitchLow = std::max (modulated (Routed::pitchLow), 0.0f);
+    const float pitchUnison = std::max (modulated (Routed::pitchUnison), 0.0f);
+    const float pitchHigh = std::max (modulated (Routed::pitchHigh), 0.0f);
+    if (pitchMix != engine.pitchMix || pitchLow != engine.pitchLow || pitchUnison != engine.pitchUnison ||
+        pitchHigh != engine.pitchHigh)
+    {
+        engine.pitchMix = pitchMix;
+        engine.pitchLow = pitchLow;
+        engine.pitchUnison = pitchUnison;
+        engine.pitchHigh = pitchHigh;
+        engine.updatePitchNormalisation();
+    }
 }
 } // namespace qel::mirrel

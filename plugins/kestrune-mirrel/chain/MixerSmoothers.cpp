@@ -98,8 +98,8 @@ bool MixerSmoothers::reverbRoutePlain() const noexcept
     return plainRoute (reverbRouteDry, reverbRouteWet);
 }
 
-bool MixerSmoothers::handOver (Smoother& plain, Smoother& fast, bool& routed, bool wantsRoute,
-                               float routedGain) noexcept
+bool MixerSmoothers::applyRoutedMixLevel (Smoother& plain, Smoother& fast, bool& routed, bool wantsRoute,
+                                          float routedGain) noexcept
 {
     // A level still ramping to its plain target finishes that ramp before the LFO takes it.
     if (wantsRoute && ! routed && plain.isSmoothing())

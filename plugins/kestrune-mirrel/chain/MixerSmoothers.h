@@ -53,7 +53,8 @@ public:
     [[nodiscard]] bool reverbRoutePlain() const noexcept;
 
     /** Moves a level between its plain ramp and its fast, LFO-driven one: answers whether the fast one drives it. */
-    static bool handOver (Smoother& plain, Smoother& fast, bool& routed, bool wantsRoute, float routedGain) noexcept;
+    static bool applyRoutedMixLevel (Smoother& plain, Smoother& fast, bool& routed, bool wantsRoute,
+                                     float routedGain) noexcept;
 
 private:
     /** Every ramp of 20 ms. */

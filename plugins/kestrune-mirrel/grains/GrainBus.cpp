@@ -49,7 +49,7 @@ void GrainEngine::GrainBus::update (double sampleRate) noexcept
             a * std::pow (std::max (openRatio * sampleRate / a, 1.0), std::min ((x - 0.9) / 0.07, 1.0));
         cutoff = std::exp (m * std::log (plain) + (1.0 - m) * std::log (opened));
     }
-    ladder.set (cutoff, q, sampleRate, openRatio);
+    ladder.setCoefficients (cutoff, q, sampleRate, openRatio);
     const double t = std::clamp ((x - 0.97) / 0.03, 0.0, 1.0);
     bypass = static_cast<float> ((1.0 - m) * t * t * (3.0 - 2.0 * t));
 }

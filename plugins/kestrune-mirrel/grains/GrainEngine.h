@@ -24,6 +24,7 @@ struct GrainVoice
     float punch = 0.0f;
     float inverseRest = 1.0f;
     float holdFraction = 1.0f;
+    float inverseRelease = 1.0e6f; // 1 / (1 - holdFraction): the slope of the line after the hold
     float decayGain = 1.0f;
     float decayMultiplier = 1.0f;
     float expSteepness = 0.0f;
@@ -193,7 +194,7 @@ private:
         float dcCoefficient = 0.99f;
         LadderCoefficients ladder;
         DcBlockerLanes dc; // the lanes: left, right, send, feedback
-        LadderLanes ladders;
+        LadderFilter ladders;
         float gain = 1.0f, gainTarget = 1.0f;
 
         void update (double sampleRate) noexcept;
@@ -255,12 +256,12 @@ private:
         return (bank == 1) != loop.replaying ? frozen.samples : live.samples;
     }
     void colourVoice (GrainVoice& voice, int count, float* samples) const noexcept;
-    static void windowVoice (GrainVoice& voice, int count, float* out) noexcept;
+    static void voiceEnvelope (GrainVoice& voice, int count, float* out) noexcept;
     /** Adds a voice's samples, times its window (none where the samples are windowed already), into the chunk's
         sums. */
     void mixVoice (const GrainVoice& voice, int bank, int from, int count, const float* samples,
                    const float* window) noexcept;
-    GrainVoice& takeVoice() noexcept;
+    GrainVoice& allocateVoice() noexcept;
     void stopBank (int bank) noexcept;
     [[nodiscard]] float windowParameter() const noexcept;
     [[nodiscard]] static float windowValue (int family, float k, float u) noexcept;
@@ -282,8 +283,8 @@ private:
     static constexpr int feedbackChunkLength = 4;
     /** A chunk's samples of four voices, a voice a lane. */
     using LaneRows = std::array<std::array<float, fx::FloatLanes::size>, chunkLength>;
-    static void windowVoiceGroup (std::array<GrainVoice, VoiceBank::size>& voices, const int* indices, int lanes, int n,
-                                  LaneRows& samples) noexcept;
+    static void voiceEnvelopeGroup (std::array<GrainVoice, VoiceBank::size>& voices, const int* indices, int lanes,
+                                    int n, LaneRows& samples) noexcept;
     struct Chunk
     {
         std::array<float, chunkLength> input{};

@@ -85,7 +85,7 @@ void GrainEngine::renderVoice (GrainVoice& v, int bank, int to) noexcept
     {
         std::array<float, chunkLength> samples, window;
         readVoice (v, bank, count, samples.data());
-        windowVoice (v, count, window.data());
+        voiceEnvelope (v, count, window.data());
         mixVoice (v, bank, from, count, samples.data(), window.data());
     }
     v.age += count;
@@ -230,7 +230,7 @@ void GrainEngine::readVoiceGroup (int bank, const int* indices, int lanes, int n
     low.store (lowState.data());
     mid.store (midState.data());
     tilt.store (tiltState.data());
-    windowVoiceGroup (voices, indices, lanes, n, y);
+    voiceEnvelopeGroup (voices, indices, lanes, n, y);
 
     for (int lane = 0; lane < lanes; ++lane)
     {
@@ -304,10 +304,10 @@ void GrainEngine::colourVoice (GrainVoice& v, int count, float* y) const noexcep
     }
 }
 
-void GrainEngine::windowVoiceGroup (std::array<GrainVoice, VoiceBank::size>& voices, const int* indices, int lanes,
-                                    int n, LaneRows& y) noexcept
+void GrainEngine::voiceEnvelopeGroup (std::array<GrainVoice, VoiceBank::size>& voices, const int* indices, int lanes,
+                                      int n, LaneRows& y) noexcept
 {
-    // A Triangle voice past its attack decays in its lane, as windowVoice would; any other voice shapes its window
+    // A Triangle voice past its attack decays in its lane, as voiceEnvelope would; any other voice shapes its window
     // on its own. The samples are then windowed in place.
     using fx::FloatLanes;
     constexpr int size = FloatLanes::size;
@@ -326,7 +326,7 @@ void GrainEngine::windowVoiceGroup (std::array<GrainVoice, VoiceBank::size>& voi
         voicePunch[at] = v.punch;
         inverseRest[at] = v.inverseRest;
         holdFraction[at] = v.holdFraction;
-        inverseRelease[at] = 1.0f / std::max (1.0f - v.holdFraction, 1.0e-6f);
+        inverseRelease[at] = v.inverseRelease;
         sinceAttack[at] = static_cast<float> (v.age - v.attack);
     }
     const auto lanesOf = [] (const std::array<float, size>& x) { return FloatLanes::load (x.data()); };
@@ -356,7 +356,7 @@ void GrainEngine::windowVoiceGroup (std::array<GrainVoice, VoiceBank::size>& voi
             v.decayGain = decayGain[at];
         else
         {
-            windowVoice (v, n, own.data());
+            voiceEnvelope (v, n, own.data());
             for (size_t j = 0; j < static_cast<size_t> (n); ++j)
                 window[j][at] = own[j];
         }
@@ -365,7 +365,7 @@ void GrainEngine::windowVoiceGroup (std::array<GrainVoice, VoiceBank::size>& voi
         (FloatLanes::load (y[j].data()) * FloatLanes::load (window[j].data())).store (y[j].data());
 }
 
-void GrainEngine::windowVoice (GrainVoice& v, int count, float* out) noexcept
+void GrainEngine::voiceEnvelope (GrainVoice& v, int count, float* out) noexcept
 {
     const int family = v.family, attack = v.attack, age = v.age;
     const float attackPhaseStep = pi / static_cast<float> (attack);
@@ -378,7 +378,7 @@ void GrainEngine::windowVoice (GrainVoice& v, int count, float* out) noexcept
         const float expSteepness = v.expSteepness, inverseDecayRange = v.inverseDecayRange;
         const float decayMultiplier = v.decayMultiplier, voicePunch = v.punch, inverseRest = v.inverseRest;
         const float holdFraction = v.holdFraction;
-        const float inverseRelease = 1.0f / std::max (1.0f - holdFraction, 1.0e-6f);
+        const float inverseRelease = v.inverseRelease;
         float decayGain = v.decayGain;
         for (int j = 0; j < count; ++j)
         {

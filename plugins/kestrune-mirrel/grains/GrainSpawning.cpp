@@ -303,11 +303,11 @@ void GrainEngine::launchGrain (double start, double ratio, int length, float pan
             const int scaled = static_cast<int> (length * bandFactors[static_cast<size_t> (layer)]);
             const int layerLength =
                 std::clamp (maxGrainLength (scaled, ratio, distance, reversed), minGrainLength, maxGrainLengthSamples);
-            startVoice (takeVoice(), start, ratio, layerLength, narrowed, level, layer,
+            startVoice (allocateVoice(), start, ratio, layerLength, narrowed, level, layer,
                         bandGains[static_cast<size_t> (layer)], sendFactor);
         }
         return;
     }
-    startVoice (takeVoice(), start, ratio, length, narrowed, level, 3, 1.0f, sendFactor);
+    startVoice (allocateVoice(), start, ratio, length, narrowed, level, 3, 1.0f, sendFactor);
 }
 } // namespace qel::mirrel

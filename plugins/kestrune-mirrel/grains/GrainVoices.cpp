@@ -230,6 +230,7 @@ void GrainEngine::startVoice (GrainVoice& v, double start, double ratio, int len
     v.punch = punch;
     v.inverseRest = 1.0f / rest;
     v.holdFraction = punch > 0.0f ? std::clamp (1.0f - scale * h / rest, 0.0f, 0.98f) : 1.0f;
+    v.inverseRelease = 1.0f / std::max (1.0f - v.holdFraction, 1.0e-6f);
     v.decayGain = 1.0f;
     v.decayMultiplier = std::exp (-steep / rest);
     v.expSteepness = std::exp (-steep);
@@ -260,7 +261,7 @@ void GrainEngine::startVoice (GrainVoice& v, double start, double ratio, int len
     }
 }
 
-GrainVoice& GrainEngine::takeVoice() noexcept
+GrainVoice& GrainEngine::allocateVoice() noexcept
 {
     auto& v = banks[static_cast<size_t> (activeBank)].allocate();
     if (v.active)

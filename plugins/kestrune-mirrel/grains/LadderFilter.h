@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shared/engines/dsp/FloatLanes.h"
-#include "shared/engines/dsp/LaneMaths.h"
+#include "shared/engines/dsp/RationalTanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@ struct LadderCoefficients
     float stage = 1.0f;    // g = 1 - exp(-2 pi fc / (4 fs))
     float feedback = 0.0f; // 4.2 q
 
-    void set (double cutoffHz, double resonance, double sampleRate, double ratioLimit) noexcept
+    void setCoefficients (double cutoffHz, double resonance, double sampleRate, double ratioLimit) noexcept
     {
         const double top = std::clamp (ratioLimit, 0.01, 1.8) * sampleRate;
         const double fc = std::clamp (cutoffHz, 20.0, std::max (top, 20.0));
@@ -38,7 +38,7 @@ struct RunningLanes
 
 /** Four ladders side by side, one bus a lane: four one-pole stages with tanh saturation and resonant feedback from the
     last stage. */
-struct LadderLanes
+struct LadderFilter
 {
     fx::FloatLanes s1 = zero(), s2 = zero(), s3 = zero(), s4 = zero();
 
@@ -50,11 +50,11 @@ struct LadderLanes
         auto a = s1, b = s2, d = s3, e = s4;
         for (int pass = 0; pass < 4; ++pass)
         {
-            const auto u = fx::lanesTanh (x - k * e);
+            const auto u = fx::lanesRationalTanh (x - k * e);
             a = a + g * (u - a);
-            b = b + g * (fx::lanesTanh (a) - b);
-            d = d + g * (fx::lanesTanh (b) - d);
-            e = e + g * (fx::lanesTanh (d) - e);
+            b = b + g * (fx::lanesRationalTanh (a) - b);
+            d = d + g * (fx::lanesRationalTanh (b) - d);
+            e = e + g * (fx::lanesRationalTanh (d) - e);
         }
         s1 = running.select (s1, flushed (a));
         s2 = running.select (s2, flushed (b));
