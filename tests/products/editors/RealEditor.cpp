@@ -155,8 +155,9 @@ juce::String RealEditor::describe() const
 
 juce::StringArray RealEditor::displayEnvironment() const
 {
-    return {findProgram ("env").getFullPathName(), "HOME=" + home.getFullPathName(), "DISPLAY=" + display,
-            "XAUTHORITY=" + authority};
+    // A UTF-8 locale whatever the machine's: xdotool types no character beyond ASCII without one.
+    return {findProgram ("env").getFullPathName(), "LC_ALL=C.UTF-8", "HOME=" + home.getFullPathName(),
+            "DISPLAY=" + display, "XAUTHORITY=" + authority};
 }
 
 ProcessResult RealEditor::xdotool (const juce::StringArray& arguments)

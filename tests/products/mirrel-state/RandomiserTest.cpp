@@ -86,12 +86,19 @@ TEST_F (RandomPreset, KeepsTheLevelsTheEqAndTheSwitches)
         before[id] = plain (p, id);
     const auto lfoText = state.state.getProperty ("lfoBreakpoints");
 
-    p.presetStore().randomize (1.0f);
-
-    for (const auto& entry : kept)
-        EXPECT_EQ (plain (p, entry.first), before[entry.first]) << entry.first;
+    // A stepped value can come out where it was by chance (one in a hundred for the shape), so each randomised
+    // value must move in one of a few draws; the kept ones must stay in all of them.
+    std::map<juce::String, bool> moved;
+    for (int draw = 0; draw < 4; ++draw)
+    {
+        p.presetStore().randomize (1.0f);
+        for (const auto& entry : kept)
+            EXPECT_EQ (plain (p, entry.first), before[entry.first]) << entry.first;
+        for (const char* id : randomised)
+            moved[id] = moved[id] || plain (p, id) != before[id];
+    }
     for (const char* id : randomised)
-        EXPECT_NE (plain (p, id), before[id]) << id;
+        EXPECT_TRUE (moved[id]) << id;
     EXPECT_EQ (plain (p, "scaleon"), 0.0f);
     EXPECT_EQ (plain (p, "offset"), 0.0f);
     EXPECT_GE (plain (p, "density"), 1.0f - 6.0f / 18.0f - 1e-4f);
