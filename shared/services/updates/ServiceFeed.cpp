@@ -134,8 +134,8 @@ juce::WebBrowserComponent::Options ServiceFeed::bridge (juce::WebBrowserComponen
         .withNativeFunction ("serviceOpen",
                              [this] (Arguments args, Completion done) { done (openLink (argument (args, 0))); })
         .withNativeFunction ("updateCheck", [this] (Arguments, Completion done) { done (updateCheck()); })
-        .withNativeFunction ("updateSetAutomatic", [this] (Arguments args, Completion done)
-                             { done (setAutomatic (argument (args, 0))); })
+        .withNativeFunction ("updateSetAutomatic",
+                             [this] (Arguments args, Completion done) { done (setAutomatic (argument (args, 0))); })
         .withNativeFunction ("updateAnnounced",
                              [this] (Arguments args, Completion done) { done (markAnnounced (argument (args, 0))); })
         .withInitialisationData ("serviceStatus", status (true, {}));
