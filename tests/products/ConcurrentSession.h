@@ -68,6 +68,10 @@ public:
         double sampleRate = 48000.0;
         int blockSize = 128;  // 2.7 ms at 48 kHz
         int presetStates = 6; // factory presets whose saved states the host restores, besides the default state
+
+        /** The session lasts at least until the message thread has had this many turns besides: in an instrumented
+            build the editor's first tick alone (reading every factory preset) can outlast the seconds. */
+        int messageThreadTurns = 40;
         std::uint32_t seed = 1;
 
         /** The product's own feed work on the message thread (meters, readouts), beside the editor's timer. */
@@ -146,11 +150,12 @@ private:
     }
 
     /** The editor's natives, but those that reach outside the session: the browser, the network, the factory
-        presets' source folder. */
+        presets' source folder, the system's file browser (an exported loop is shown there). */
     void collectNatives()
     {
         static const std::set<juce::String> outside{"serviceOpen",     "updateCheck",         "updateSetAutomatic",
-                                                    "updateAnnounced", "presetUpdateFactory", "presetDeleteFactory"};
+                                                    "updateAnnounced", "presetUpdateFactory", "presetDeleteFactory",
+                                                    "loopExport"};
         auto* web = dynamic_cast<qel::plugin::webface::WebEditor*> (editor.get());
         ASSERT_NE (web, nullptr) << "the editor is no web editor";
         const auto options = web->buildOptions();
@@ -186,7 +191,7 @@ private:
         Ticker ticker;
         ticker.work = [&]
         {
-            if (Clock::now() >= deadline)
+            if (Clock::now() >= deadline && ticks >= settings.messageThreadTurns)
             {
                 ticker.stopTimer();
                 stopOthers = true;

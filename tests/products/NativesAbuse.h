@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/services/editor/WebEditor.h"
+#include "tests/support/Instrumented.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ inline std::vector<AbusiveCall> abusiveCalls()
    crash. */
 inline void expectEveryNativeAnswers (const juce::WebBrowserComponent::Options& options)
 {
-    constexpr auto slowest = std::chrono::seconds (5);
+    constexpr auto slowest = std::chrono::seconds (5) * instrumentedSlowdown;
     const auto natives = options.getNativeFunctions();
     ASSERT_FALSE (natives.empty());
     for (const auto& [name, native] : natives)

@@ -183,7 +183,8 @@ YinResult YinPitchDetector::detect (const float* samples, int count, double fs, 
     // Refinement over the span after the onset, at growing multiples of the period.
     const float* span = samples + spanStart;
     const int spanLength = count - spanStart;
-    if (spanLength < 2 * static_cast<int> (std::ceil (period)) + 4)
+    // Compared as doubles: a period beyond the int range (or not a number) means no span is long enough.
+    if (! (spanLength >= 2.0 * std::ceil (period) + 4.0))
         return result;
 
     period = refineAtMultiple (span, spanLength, period, 1);

@@ -2,6 +2,7 @@
 
 #include "LoopbackServer.h"
 #include "shared/services/state/SafeParsing.h"
+#include "tests/support/Instrumented.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,9 @@ protected:
 
     static void waitForAnswer (UpdateChecker& checker)
     {
-        ASSERT_TRUE (pumpUntil ([&] { return ! checker.state().checking; }, 15000));
+        // The longest answer streams the parser's limit of 32 MiB.
+        ASSERT_TRUE (
+            pumpUntil ([&] { return ! checker.state().checking; }, 15000 * kestrune::test::instrumentedSlowdown));
     }
 };
 
