@@ -63,7 +63,7 @@ void CutFilters::reset() noexcept
         filter.reset();
 }
 
-void CutFilters::update (float lowCutHz, float highCutHz, float floorHz, float ceilingHz, bool force) noexcept
+void CutFilters::updateFilters (float lowCutHz, float highCutHz, float floorHz, float ceilingHz, bool force) noexcept
 {
     if (force || std::abs (lowCutHz - lastLowCut) > frequencyTolerance)
     {
@@ -93,7 +93,7 @@ void CutFilters::run (fx::Biquad& filter, float* samples, int numSamples) noexce
     flushTinyState (filter);
 }
 
-void CutFilters::process (float* left, float* right, int numSamples) noexcept
+void CutFilters::applyFilters (float* left, float* right, int numSamples) noexcept
 {
     float* const channels[] = {left, right};
     for (size_t c = 0; c < 2; ++c)

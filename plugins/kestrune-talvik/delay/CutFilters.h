@@ -18,10 +18,10 @@ public:
     void reset() noexcept;
 
     /** Redesigns a cut when its frequency moved by more than 0.001 Hz, or always when forced. */
-    void update (float lowCutHz, float highCutHz, float floorHz, float ceilingHz, bool force) noexcept;
+    void updateFilters (float lowCutHz, float highCutHz, float floorHz, float ceilingHz, bool force) noexcept;
 
     /** In place on both channels. */
-    void process (float* left, float* right, int numSamples) noexcept;
+    void applyFilters (float* left, float* right, int numSamples) noexcept;
 
     [[nodiscard]] bool isLowCutActive() const noexcept { return lowCutActive; }
     [[nodiscard]] bool isHighCutActive() const noexcept { return highCutActive; }

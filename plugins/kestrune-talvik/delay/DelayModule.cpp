@@ -60,7 +60,7 @@ void DelayModule::prepare (double newSampleRate, int maximumBlockSize)
     phaserStage.prepare (sampleRate);
     line.prepare (sampleRate);
     cuts.prepare (sampleRate);
-    cuts.update (lowCut, highCut, cutFloor, cutCeiling, true);
+    cuts.updateFilters (lowCut, highCut, cutFloor, cutCeiling, true);
 
     phaserStage.rate = phaserRateHz;
     phaserStage.depth = phaserDepth;
@@ -147,7 +147,7 @@ void DelayModule::process (juce::AudioBuffer<float>& buffer, int numInputChannel
 
     updateLine();
     updateWearAndFlutter();
-    cuts.update (lowCut, highCut, cutFloor, cutCeiling, false);
+    cuts.updateFilters (lowCut, highCut, cutFloor, cutCeiling, false);
     setRampTargets();
 
     const bool idle = ! on && onRamp.getCurrentValue() == 0.0f && ! onRamp.isSmoothing() && ! dryRamp.isSmoothing() &&
@@ -200,7 +200,7 @@ void DelayModule::processSubBlock (const float* inLeft, const float* inRight, fl
     line.process (lineLeft, lineRight, wetLeft, wetRight, m);
     flutterStage.process (wetLeft, wetRight, m);
     wearStage.process (wetLeft, wetRight, m);
-    cuts.process (wetLeft, wetRight, m);
+    cuts.applyFilters (wetLeft, wetRight, m);
     applyPhaser (m);
 
     // An echo still on its way through the line counts as sound, or the section could fall idle holding it.

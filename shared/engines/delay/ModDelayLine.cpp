@@ -5,6 +5,7 @@
 #include "shared/engines/dsp/LaneMaths.h"
 #include "shared/engines/dsp/OnePole.h"
 #include "shared/engines/dsp/SampleRate.h"
+#include "shared/engines/dsp/StereoLaneFilters.h"
 #include "shared/engines/dsp/TanhByExp2.h"
 
 #include <algorithm>
@@ -101,7 +102,7 @@ void ModDelayLine::reset() noexcept
         tap.offset = tap.offsetTarget;
         tap.outputLowPass = tap.feedbackLowPass = 0.0f;
         tap.fastEnvelope = tap.slowEnvelope = 0.0f;
-        tap.drift.setPhase (driftStartPhases[c]);
+        tap.driftPhase.setPhase (driftStartPhases[c]);
     }
     modeBlend = 1.0f;
 }
@@ -184,7 +185,7 @@ void ModDelayLine::updateDrift() noexcept
     driftLowPass = cornerHz >= lowPassLimitShare * sampleRate ? 1.0f : onePoleCoefficient (cornerHz, sampleRate);
     driftDepth = static_cast<float> (drift * driftDepthSeconds * sampleRate);
     for (std::size_t c = 0; c < taps.size(); ++c)
-        taps[c].drift.setStep (driftRates[c] * driftRateHz / sampleRate);
+        taps[c].driftPhase.setStep (driftRates[c] * driftRateHz / sampleRate);
 }
 
 void ModDelayLine::DriftOscillator::setPhase (double cycles) noexcept
@@ -247,7 +248,7 @@ void ModDelayLine::swayChunk (int n, Sides& sway) noexcept
     const float depth = driftDepth;
     if (! (depth > 0.0f))
         return;
-    auto left = taps[0].drift, right = taps[1].drift;
+    auto left = taps[0].driftPhase, right = taps[1].driftPhase;
     for (int j = 0; j < n; ++j)
     {
         const auto k = static_cast<std::size_t> (j);
@@ -256,8 +257,8 @@ void ModDelayLine::swayChunk (int n, Sides& sway) noexcept
         sway[0][k] = static_cast<float> (left.sine) * depth;
         sway[1][k] = static_cast<float> (right.sine) * depth;
     }
-    taps[0].drift = left;
-    taps[1].drift = right;
+    taps[0].driftPhase = left;
+    taps[1].driftPhase = right;
 }
 
 // The ring is written only after the chunk, so the sample j steps into it is read j samples nearer (exact in float).
@@ -383,36 +384,38 @@ void ModDelayLine::saturate (int n, const Ramp& drive, float* fed) const noexcep
     }
 }
 
+// The four envelopes side by side, lanes fast left, fast right, slow left, slow right: each lane takes the same steps
+// as a scalar follower, and the two ratios come out of one division.
 void ModDelayLine::followEnvelopes (int n, const Sides& fed, Sides& ratio) noexcept
 {
     const int laned = (n + FloatLanes::size - 1) / FloatLanes::size * FloatLanes::size;
     for (auto& side : ratio)
         std::fill (side.begin() + n, side.begin() + laned, 1.0f);
 
-    // The envelopes live in locals over the loop, as the darkening's states do.
-    struct Envelopes
-    {
-        float fast, slow;
-    };
-    std::array<Envelopes, 2> envelopes{
-        {{taps[0].fastEnvelope, taps[0].slowEnvelope}, {taps[1].fastEnvelope, taps[1].slowEnvelope}}};
-    const float attack = attack05, slowAttack = time25, release = time120;
-    const auto follow = [=] (Envelopes& e, float level) noexcept
-    {
-        e.fast += (level - e.fast) * (level > e.fast ? attack : release);
-        e.slow += (level - e.slow) * (level > e.slow ? slowAttack : release);
-        return (e.slow + envelopeFloor) / (e.fast + envelopeFloor);
-    };
+    const auto attack = FloatLanes::of (attack05, attack05, time25, time25);
+    const auto release = FloatLanes::broadcast (time120);
+    const auto floor = FloatLanes::broadcast (envelopeFloor);
+    auto envelopes =
+        FloatLanes::of (taps[0].fastEnvelope, taps[1].fastEnvelope, taps[0].slowEnvelope, taps[1].slowEnvelope);
     for (int j = 0; j < n; ++j)
     {
         const auto k = static_cast<std::size_t> (j);
-        ratio[0][k] = follow (envelopes[0], std::abs (fed[0][k]));
-        ratio[1][k] = follow (envelopes[1], std::abs (fed[1][k]));
+        const float left = std::abs (fed[0][k]), right = std::abs (fed[1][k]);
+        const auto level = FloatLanes::of (left, right, left, right);
+        envelopes = envelopes + (level - envelopes) * whereBelow (envelopes, level, attack, release);
+        const auto floored = envelopes + floor;
+        float ratios[FloatLanes::size];
+        (lanesHigh (floored) / floored).store (ratios);
+        ratio[0][k] = ratios[0];
+        ratio[1][k] = ratios[1];
     }
+
+    float settled[FloatLanes::size];
+    envelopes.store (settled);
     for (std::size_t c = 0; c < taps.size(); ++c)
     {
-        taps[c].fastEnvelope = envelopes[c].fast;
-        taps[c].slowEnvelope = envelopes[c].slow;
+        taps[c].fastEnvelope = settled[c];
+        taps[c].slowEnvelope = settled[c + 2];
     }
 }
 
@@ -476,7 +479,7 @@ void ModDelayLine::process (const float* inLeft, const float* inRight, float* ou
     }
 
     for (auto& tap : taps)
-        tap.drift.renormalise();
+        tap.driftPhase.renormalise();
 }
 
 // What enters the rings over a chunk: the input and the feedback as the mode routes them, or while the mode changes,
@@ -539,6 +542,41 @@ void ModDelayLine::route (int n, const float* inLeft, const float* inRight, cons
     }
 }
 
+// How many samples of a chunk, from its start, have every heard and written value within the guard's limit.
+int ModDelayLine::samplesWithinLimit (int n, const Sides& heard, const Sides& written) noexcept
+{
+    const auto withinLimit = [] (float x) { return std::abs (x) <= outputGuardLimit; };
+    // Almost always all of them: first a pass four samples at a time with no early way out. A lane holds 1 while
+    // its values lie within the limit, and falls to 0 for one beyond it or not a number.
+    const auto limit =
+        FloatLanes::broadcast (std::nextafter (outputGuardLimit, std::numeric_limits<float>::infinity()));
+    const auto one = FloatLanes::broadcast (1.0f), zero = FloatLanes::broadcast (0.0f);
+    auto within = one;
+    int j = 0;
+    for (; j + FloatLanes::size <= n; j += FloatLanes::size)
+        for (const float* side : {heard[0].data(), heard[1].data(), written[0].data(), written[1].data()})
+            within = min (within, whereBelow (abs (FloatLanes::load (side + j)), limit, one, zero));
+    float lanes[FloatLanes::size];
+    within.store (lanes);
+    bool all = lanes[0] == 1.0f && lanes[1] == 1.0f && lanes[2] == 1.0f && lanes[3] == 1.0f;
+    for (; j < n; ++j)
+    {
+        const auto k = static_cast<std::size_t> (j);
+        all = all && withinLimit (heard[0][k]) && withinLimit (heard[1][k]) && withinLimit (written[0][k]) &&
+              withinLimit (written[1][k]);
+    }
+    if (all)
+        return n;
+    for (j = 0; j < n; ++j)
+    {
+        const auto k = static_cast<std::size_t> (j);
+        if (! (withinLimit (heard[0][k]) && withinLimit (heard[1][k]) && withinLimit (written[0][k]) &&
+               withinLimit (written[1][k])))
+            return j;
+    }
+    return n;
+}
+
 int ModDelayLine::processChunk (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                                 int n) noexcept
 {
@@ -560,24 +598,13 @@ int ModDelayLine::processChunk (const float* inLeft, const float* inRight, float
     Sides written;
     route (n, inLeft, inRight, fed, written);
 
-    for (int j = 0; j < n; ++j)
-    {
-        const auto k = static_cast<std::size_t> (j);
-        // A runaway (or a value that is not a number) ends the chunk here: the rest of the block is silenced and the
-        // line starts afresh.
-        const auto withinLimit = [] (float x) { return std::abs (x) <= outputGuardLimit; };
-        if (! (withinLimit (heard[0][k]) && withinLimit (heard[1][k]) && withinLimit (written[0][k]) &&
-               withinLimit (written[1][k])))
-            return j;
-
-        outLeft[j] = heard[0][k];
-        outRight[j] = heard[1][k];
-        for (std::size_t c = 0; c < taps.size(); ++c)
-        {
-            taps[c].ring.write (written[c][k]);
-            taps[c].ring.advance();
-        }
-    }
-    return n;
+    // A runaway (or a value that is not a number) ends the chunk at its first sample: the rest of the block is
+    // silenced and the line starts afresh.
+    const int good = samplesWithinLimit (n, heard, written);
+    std::copy_n (heard[0].begin(), good, outLeft);
+    std::copy_n (heard[1].begin(), good, outRight);
+    for (std::size_t c = 0; c < taps.size(); ++c)
+        taps[c].ring.writeRun (written[c].data(), good);
+    return good;
 }
 } // namespace qel::fx

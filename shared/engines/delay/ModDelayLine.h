@@ -72,7 +72,7 @@ private:
         double smoothDelay = 0.0;
         float currentDelay = 0.0f, previousDelay = 0.0f; // the recirculating tap crossfades between them
         float fade = 1.0f;                               // 1: no crossfade running
-        DriftOscillator drift;
+        DriftOscillator driftPhase;
         double offset = 0.0; // extra delay of the heard tap, samples
         float offsetTarget = 0.0f;
         float outputLowPass = 0.0f, feedbackLowPass = 0.0f;
@@ -105,6 +105,7 @@ private:
     void saturate (int n, const Ramp& drive, float* fed) const noexcept;
     void followEnvelopes (int n, const Sides& fed, Sides& ratio) noexcept;
     void duck (int n, const Ramp& exponent, const float* ratio, float* fed) const noexcept;
+    [[nodiscard]] static int samplesWithinLimit (int n, const Sides& heard, const Sides& written) noexcept;
     void route (int n, const float* inLeft, const float* inRight, const Sides& fed, Sides& written) noexcept;
     [[nodiscard]] Weights modeWeights() const noexcept;
     void updateDrift() noexcept;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/engines/dsp/FloatLanes.h"
+#include "shared/engines/dsp/Guards.h"
 #include "shared/engines/dsp/StereoLaneFilters.h"
 
 #include <algorithm>
@@ -15,7 +16,11 @@ namespace qel::fx
     same point, such as a tape's flutter: MirroredRing's four-point Catmull-Rom read, value for value, with the point
     and the fraction worked out once and the two channels interpolated side by side. As in MirroredRing the ring
     keeps its last frame once more before its start and its first two once more after its end, so that the four
-    frames of a read lie side by side without wrapping. */
+    frames of a read lie side by side without wrapping.
+
+    Runs besides: frames written a run at once, and a run read back at a whole-sample delay, for a stage that rests
+    at a fixed whole delay most of the time (a tape's flutter or wear at amount 0), where a cubic read at a whole
+    delay gives back the frame it lands on. */
 class StereoMirroredRing
 {
 public:
@@ -60,6 +65,46 @@ public:
             writePosition = 0;
     }
 
+    /** write and advance for each of n frames in turn; a null right channel writes silence. */
+    void writeRun (const float* left, const float* right, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float r = right != nullptr ? right[i] : 0.0f;
+            put (writePosition + 1, left[i], r);
+            if (writePosition < 2)
+                put (length + 1 + writePosition, left[i], r);
+            if (++writePosition >= length)
+            {
+                put (0, left[i], r);
+                writePosition = 0;
+            }
+        }
+    }
+
+    /** The longest run that readWholeRun can read back at this delay: its reads then all land on frames that the
+        run did not overwrite. */
+    [[nodiscard]] int longestWholeRun (int delay) const noexcept { return length - wholeDelay (delay); }
+
+    /** What readCubic at the whole delay gave each of the last n frames written, read after writeRun wrote them:
+        sample i of the run gets the frame written delay frames before it (delay limited as readCubic limits it).
+        n at most longestWholeRun (delay); a null right channel is skipped. */
+    void readWholeRun (int delay, int n, float* left, float* right) const noexcept
+    {
+        int frame = writePosition - n - wholeDelay (delay);
+        while (frame < 0)
+            frame += length;
+        for (int i = 0; i < n; ++i)
+        {
+            const float* x = buffer.data() + channels * static_cast<std::size_t> (frame + 1);
+            left[i] = x[0];
+            if (right != nullptr)
+                right[i] = x[1];
+            if (++frame >= length)
+                frame = 0;
+        }
+    }
+
     /** The frame written delay samples ago, left in lane 0 and right in lane 1 (lanes 2 and 3 hold no meaning), as
         MirroredRing::readCubic reads each channel: delay limited to 2..length - 3, and one that is not finite read
         as 2. */
@@ -94,6 +139,8 @@ private:
         buffer[at + 1] = right;
     }
 
+    [[nodiscard]] int wholeDelay (int delay) const noexcept { return std::clamp (delay, 2, length - 3); }
+
     /** The same steps in float as MirroredRing, so that the points and the fraction come out the same. */
     [[nodiscard]] Position position (float delay) const noexcept
     {
@@ -118,4 +165,25 @@ private:
     int writePosition = 0;
     int length = 6;
 };
+
+/** In place, n frames through the ring as a pure delay of a whole number of frames, in runs it can read back: the
+    same frames as a write, a cubic read at that delay and an advance a frame, with inputs that are not finite
+    written as 0. A null right channel writes silence and is skipped. */
+inline void delayThroughRing (StereoMirroredRing& ring, int delay, float* left, float* right, int n) noexcept
+{
+    constexpr int longestRun = 64;
+    float inLeft[longestRun], inRight[longestRun];
+    for (int done = 0; done < n;)
+    {
+        const int m = std::min ({longestRun, n - done, ring.longestWholeRun (delay)});
+        for (int i = 0; i < m; ++i)
+        {
+            inLeft[i] = finiteOrZero (left[done + i]);
+            inRight[i] = right != nullptr ? finiteOrZero (right[done + i]) : 0.0f;
+        }
+        ring.writeRun (inLeft, inRight, m);
+        ring.readWholeRun (delay, m, left + done, right != nullptr ? right + done : nullptr);
+        done += m;
+    }
+}
 } // namespace qel::fx

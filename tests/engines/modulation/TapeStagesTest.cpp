@@ -1,3 +1,5 @@
+#include "shared/engines/dsp/StereoMirroredRing.h"
+#include "shared/engines/dsp/StereoMirroredRing.h"
 #include "shared/engines/dsp/Xorshift32.h"
 #include "shared/engines/modulation/tape/TapeFlutter.h"
 #include "shared/engines/modulation/tape/TapeWear.h"
@@ -44,7 +46,8 @@ void expectPureDelay (Stage& stage, double sampleRate, int expectedDelay)
 
 TEST (TapeWear, AtAmountZeroIsAPureDelayOfItsBaseDelay)
 {
-    for (auto [fs, delay] : {DelayCase{44100, 66}, DelayCase{48000, 72}, DelayCase{96000, 144}})
+    for (auto [fs, delay] :
+         {DelayCase{44100, 66}, DelayCase{48000, 72}, DelayCase{96000, 144}, DelayCase{8000, 12}, DelayCase{1000, 2}})
     {
         TapeWear wear;
         wear.prepare (fs);
@@ -54,12 +57,99 @@ TEST (TapeWear, AtAmountZeroIsAPureDelayOfItsBaseDelay)
 
 TEST (TapeFlutter, AtAmountZeroIsAPureDelayOfItsBaseDelay)
 {
-    for (auto [fs, delay] : {DelayCase{44100, 82}, DelayCase{48000, 89}, DelayCase{96000, 178}})
+    for (auto [fs, delay] :
+         {DelayCase{44100, 82}, DelayCase{48000, 89}, DelayCase{96000, 178}, DelayCase{8000, 15}, DelayCase{1000, 2}})
     {
         TapeFlutter flutter;
         flutter.prepare (fs);
         expectPureDelay (flutter, fs, delay);
     }
+}
+
+TEST (TapeStages, SettleBackIntoAnExactPureDelayOnceTheirAmountReturnsToZero)
+{
+    // A second of full wobble or flutter, then amount 0: once the amount has glided down (12 Hz), each stage is
+    // again its base delay exactly, in the blocks of odd sizes a host may send.
+    constexpr double fs = 44100;
+    constexpr int n = 3 * 44100, settled = 2 * 44100;
+    const auto input = noise (n, 0.5f, 3);
+
+    const auto run = [&] (auto& stage, auto setAmount)
+    {
+        auto left = input, right = input;
+        for (int start = 0, block = 1; start < n; start += block, block = block % 397 + 61)
+        {
+            setAmount (start < n / 3 ? 1.0f : 0.0f);
+            const int m = std::min (block, n - start);
+            stage.process (left.data() + start, right.data() + start, m);
+        }
+        EXPECT_EQ (left, right);
+        return left;
+    };
+    TapeWear wear;
+    wear.prepare (fs);
+    TapeFlutter flutter;
+    flutter.prepare (fs);
+    const auto worn = run (wear, [&] (float a) { wear.setAmount (a); });
+    const auto fluttered = run (flutter, [&] (float a) { flutter.amount = a; });
+
+    for (int i = settled; i < n; ++i)
+    {
+        ASSERT_EQ (worn[size_t (i)], input[size_t (i - 66)]) << "wear at " << i;
+        ASSERT_EQ (fluttered[size_t (i)], input[size_t (i - 82)]) << "flutter at " << i;
+    }
+}
+
+// The tape stages' ring at rest: frames written a run at once and read back at a whole delay must be what the
+// frame-by-frame ring gives, bit for bit, across the wrap, at the edges of the delay range and for the longest
+// runs; and its cubic reads in between must stay those of the frame-by-frame ring.
+TEST (StereoMirroredRing, RunsGiveWhatTheFrameByFrameRingGives)
+{
+    constexpr int length = 37;
+    Xorshift32 random;
+    for (const int delay : {2, 5, 17, length - 3, 1, 1000})
+        for (const bool hasRight : {true, false})
+        {
+            StereoMirroredRing runs;
+            StereoMirroredRing frames;
+            runs.resize (length);
+            frames.resize (length);
+            const int longest = runs.longestWholeRun (delay);
+            ASSERT_EQ (longest, length - std::clamp (delay, 2, length - 3));
+
+            for (int pass = 0; pass < 40; ++pass)
+            {
+                const int m = pass % 3 == 0 ? longest : 1 + static_cast<int> (random.nextUnipolar() * float (longest));
+                float left[length], right[length], outLeft[length], outRight[length];
+                for (int i = 0; i < m; ++i)
+                {
+                    left[i] = random.nextBipolar();
+                    right[i] = hasRight ? random.nextBipolar() : 0.0f;
+                }
+                runs.writeRun (left, hasRight ? right : nullptr, m);
+                runs.readWholeRun (delay, m, outLeft, hasRight ? outRight : nullptr);
+                for (int i = 0; i < m; ++i)
+                {
+                    frames.write (left[i], right[i]);
+                    float expected[FloatLanes::size];
+                    frames.readCubic (static_cast<float> (delay)).store (expected);
+                    frames.advance();
+                    ASSERT_EQ (outLeft[i], expected[0]) << "delay " << delay << ", pass " << pass << ", frame " << i;
+                    if (hasRight)
+                    {
+                        ASSERT_EQ (outRight[i], expected[1]) << "delay " << delay << ", pass " << pass;
+                    }
+                }
+                for (const float at : {2.0f, 3.7f, 20.25f, length - 3.0f})
+                {
+                    float got[FloatLanes::size], expected[FloatLanes::size];
+                    runs.readCubic (at).store (got);
+                    frames.readCubic (at).store (expected);
+                    ASSERT_EQ (got[0], expected[0]) << "cubic at " << at << ", pass " << pass;
+                    ASSERT_EQ (got[1], expected[1]) << "cubic at " << at << ", pass " << pass;
+                }
+            }
+        }
 }
 
 TEST (TapeWear, KeepsTheLevelOfAGaussianSignalTimesTheSmallSignalGain)

@@ -62,6 +62,10 @@ float TapeFlutter::nextDelay() noexcept
     else if (phase < 0.0)
         phase += 1.0;
 
+    // At rest the sweep is exactly 0, with no need of its sine; the wander and the phase move on all the same, so
+    // that the sweep takes up where it would have been.
+    if (smoothedAmount == 0.0f)
+        return baseDelay;
     const float sweep = turnSine (static_cast<float> (phase)) * smoothedAmount * depth;
     return baseDelay + std::clamp (sweep, -limit, limit);
 }
@@ -71,26 +75,39 @@ void TapeFlutter::process (float* left, float* right, int numSamples) noexcept
     if (ring.isEmpty())
         return;
 
-    // A missing right channel runs as silence.
     std::array<float, chunk> delays;
     for (int offset = 0; offset < numSamples; offset += chunk)
     {
         const int n = std::min (chunk, numSamples - offset);
-        for (int i = 0; i < n; ++i)
-            delays[static_cast<size_t> (i)] = nextDelay();
-
-        float* const l = left + offset;
-        float* const r = right != nullptr ? right + offset : nullptr;
+        bool resting = true;
         for (int i = 0; i < n; ++i)
         {
-            ring.write (finiteOrZero (l[i]), r != nullptr ? finiteOrZero (r[i]) : 0.0f);
-            float frame[FloatLanes::size];
-            ring.readCubic (delays[static_cast<size_t> (i)]).store (frame);
-            ring.advance();
-            l[i] = frame[0];
-            if (r != nullptr)
-                r[i] = frame[1];
+            delays[static_cast<size_t> (i)] = nextDelay();
+            resting &= delays[static_cast<size_t> (i)] == baseDelay;
         }
+
+        float* const l = left + offset;
+        if (resting) // at rest a pure delay, whose reads land on whole frames
+            delayThroughRing (ring, static_cast<int> (baseDelay), l, right != nullptr ? right + offset : nullptr, n);
+        else if (right == nullptr) // a missing right channel runs as silence
+            for (int i = 0; i < n; ++i)
+                l[i] = step (l[i], 0.0f, delays[static_cast<size_t> (i)])[0];
+        else
+            for (int i = 0; i < n; ++i)
+            {
+                const auto frame = step (l[i], right[offset + i], delays[static_cast<size_t> (i)]);
+                l[i] = frame[0];
+                right[offset + i] = frame[1];
+            }
     }
+}
+
+std::array<float, 2> TapeFlutter::step (float left, float right, float delay) noexcept
+{
+    ring.write (finiteOrZero (left), finiteOrZero (right));
+    float frame[FloatLanes::size];
+    ring.readCubic (delay).store (frame);
+    ring.advance();
+    return {frame[0], frame[1]};
 }
 } // namespace qel::fx

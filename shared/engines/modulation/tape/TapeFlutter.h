@@ -3,6 +3,7 @@
 #include "shared/engines/dsp/StereoMirroredRing.h"
 #include "shared/engines/dsp/Xorshift32.h"
 
+#include <array>
 #include <cstdint>
 
 namespace qel::fx
@@ -30,6 +31,8 @@ private:
 
     /** The shared delay of the next sample, in samples. */
     float nextDelay() noexcept;
+    /** One frame through the ring: written, then read at the delay. */
+    std::array<float, 2> step (float left, float right, float delay) noexcept;
 
     double sampleRate = 44100.0;
     StereoMirroredRing ring; // both channels, read at the one sweep

@@ -169,11 +169,20 @@ void TapeWear::process (float* left, float* right, int numSamples) noexcept
     for (int offset = 0; offset < numSamples; offset += chunk)
     {
         const int n = std::min (chunk, numSamples - offset);
+        bool resting = amount == 0.0f;
         for (int i = 0; i < n; ++i)
+        {
             delays[static_cast<size_t> (i)] = baseDelay + nextWobble();
+            resting &= delays[static_cast<size_t> (i)] == baseDelay;
+        }
 
         float* const l = left + offset;
         float* const r = hasRight ? right + offset : nullptr;
+        if (resting) // no saturation and no wobble: a pure delay, whose reads land on whole frames
+        {
+            delayThroughRing (ring, static_cast<int> (baseDelay), l, r, n);
+            continue;
+        }
         for (int i = 0; i < n; ++i)
         {
             ring.write (finiteOrZero (l[i]), hasRight ? finiteOrZero (r[i]) : 0.0f);
