@@ -3,6 +3,7 @@
 #include "shared/engines/dsp/FloatLanes.h"
 #include "shared/engines/dsp/Guards.h"
 
+#include <algorithm>
 #include <numbers>
 
 namespace qel::fx
@@ -79,6 +80,33 @@ namespace qel::fx
 {
     return phase - IntLanes::truncated (phase).toFloat();
 }
+/** A slow modulator's sine over a run of n samples: out[i] = turnSine of the phase before its i-th step, the phase
+    stepping by step turns a sample (lanesWrapTurns after each, so that it ends where n single steps leave it). The
+    sine is taken every slowSineSpan samples and drawn straight in between, which departs from it by at most
+    (2 pi slowSineSpan step)^2 / 8: 1.7e-7 of the amplitude at 1.1 Hz and 48 kHz. */
+inline constexpr int slowSineSpan = 8;
+
+inline void lanesSlowSineRun (FloatLanes& phase, FloatLanes step, FloatLanes* out, int n) noexcept
+{
+    FloatLanes from = lanesTurnSine (phase);
+    for (int i = 0; i < n; i += slowSineSpan)
+    {
+        const int m = std::min (slowSineSpan, n - i);
+        for (int j = 0; j < m; ++j)
+            phase = lanesWrapTurns (phase + step);
+        if (m == 1) // the last sample: no segment to draw, and nothing after it needs the sine
+        {
+            out[i] = from;
+            break;
+        }
+        const FloatLanes to = lanesTurnSine (phase);
+        const FloatLanes slope = (to - from) * FloatLanes::broadcast (1.0f / static_cast<float> (m));
+        for (int j = 0; j < m; ++j)
+            out[i + j] = from + slope * FloatLanes::broadcast (static_cast<float> (j));
+        from = to;
+    }
+}
+
 /** clampFeedback of each lane: a value that is not finite (x - x is then not a number) becomes 0. */
 [[nodiscard]] inline FloatLanes lanesClampFeedback (FloatLanes x) noexcept
 {

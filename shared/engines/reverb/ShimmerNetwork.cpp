@@ -169,8 +169,15 @@ void Network::readRun (int n) noexcept
     const auto at = [] (Lanes& values, size_t group) { return values.data() + group * FloatLanes::size; };
     const auto load = [&at] (Lanes& values, size_t group) { return FloatLanes::load (at (values, group)); };
 
-    // Where each line reads at each sample of the run, the lines side by side. Sample i reads before the ring has
-    // advanced by i, hence i samples nearer.
+    // The modulation over the run, then where each line reads at each sample of it, the lines side by side. Sample i
+    // reads before the ring has advanced by i, hence i samples nearer.
+    std::array<std::array<FloatLanes, maxRun>, groups> modulation;
+    for (size_t g = 0; g < groups; ++g)
+    {
+        FloatLanes turns = load (phase, g);
+        lanesSlowSineRun (turns, load (increment, g), modulation[g].data(), n);
+        turns.store (at (phase, g));
+    }
     for (int i = 0; i < n; ++i)
     {
         if (delayStepsLeft > 0)
@@ -189,8 +196,7 @@ void Network::readRun (int n) noexcept
         for (size_t g = 0; g < groups; ++g)
         {
             const FloatLanes r =
-                load (delay, g) + lanesTurnSine (load (phase, g)) * FloatLanes::broadcast (modulationDepth);
-            lanesWrapTurns (load (phase, g) + load (increment, g)).store (at (phase, g));
+                load (delay, g) + modulation[g][static_cast<size_t> (i)] * FloatLanes::broadcast (modulationDepth);
             const FloatLanes finite =
                 whereBelow (abs (r), FloatLanes::broadcast (std::numeric_limits<float>::infinity()), r, lowest);
             (min (max (finite, lowest), load (longestReach, g)) - nearer).store (at (reach, g));

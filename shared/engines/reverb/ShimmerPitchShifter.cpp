@@ -1,6 +1,6 @@
 #include "shared/engines/reverb/ShimmerPitchShifter.h"
 
-#include "shared/engines/dsp/TurnSine.h"
+#include "shared/engines/dsp/LaneMaths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +64,8 @@ float PitchShifter::readBehind (float delay) const noexcept
 
 float PitchShifter::process (float x) noexcept
 {
-    std::array<float, 2> delays{}, windows{};
+    std::array<float, 2> delays{};
+    std::array<float, FloatLanes::size> halfPhases{}, windows{};
     for (size_t h = 0; h < heads.size(); ++h)
     {
         auto& head = heads[h];
@@ -85,8 +86,9 @@ float PitchShifter::process (float x) noexcept
         if (up)
             phase = 1.0f - phase;
         delays[h] = static_cast<float> (ringSize - 1) * phase + head.offset;
-        windows[h] = turnSine (0.5f * phase); // sin (pi phase)
+        halfPhases[h] = 0.5f * phase;
     }
+    lanesTurnSine (FloatLanes::load (halfPhases.data())).store (windows.data()); // sin (pi phase), both heads at once
 
     ring[static_cast<size_t> (writePosition)] = x;
     writePosition = (writePosition - 1) & ringMask;

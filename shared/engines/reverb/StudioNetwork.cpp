@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace qel::fx::studio
 {
@@ -118,23 +119,40 @@ void Network::readRun (int n, float* leftTaps, float* rightTaps) noexcept
         const auto wrapped = [&ringLength, &zero] (FloatLanes p) { return whereBelow (p, zero, p + ringLength, p); };
         FloatLanes runPosition = FloatLanes::load (writePositions.data());
 
-        for (int i = 0; i < n; ++i)
+        std::array<FloatLanes, maxRun> modulation;
+        lanesSlowSineRun (turns, step, modulation.data(), n);
+        const auto place = [&] (auto mayWrap)
         {
-            const auto k = static_cast<size_t> (i);
-            const FloatLanes total = lineDelay + lanesTurnSine (turns) * depth;
-            turns = lanesWrapTurns (turns + step);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto k = static_cast<size_t> (i);
+                const FloatLanes total = lineDelay + modulation[k] * depth;
 
-            const FloatLanes truncated = IntLanes::truncated (total).toFloat();
-            const FloatLanes fraction = total - truncated;
-            const auto borrowing = [&] (FloatLanes ifBorrowed, FloatLanes otherwise)
-            { return whereBelow (fraction, FloatLanes::broadcast (smallestFraction), ifBorrowed, otherwise); };
-            const FloatLanes newer = wrapped (runPosition - borrowing (truncated - one, truncated));
-            IntLanes::truncated (newer).store (newerAt[k].data());
-            IntLanes::truncated (wrapped (newer - one)).store (olderAt[k].data());
-            runPosition = runPosition + one;
-            const FloatLanes used = borrowing (fraction + one, fraction);
-            coefficient[k] = (one - used) / (one + used);
-        }
+                const FloatLanes truncated = IntLanes::truncated (total).toFloat();
+                const FloatLanes fraction = total - truncated;
+                const auto borrowing = [&] (FloatLanes ifBorrowed, FloatLanes otherwise)
+                { return whereBelow (fraction, FloatLanes::broadcast (smallestFraction), ifBorrowed, otherwise); };
+                FloatLanes newer = runPosition - borrowing (truncated - one, truncated), older = newer - one;
+                if constexpr (mayWrap)
+                {
+                    newer = wrapped (newer);
+                    older = wrapped (newer - one);
+                }
+                IntLanes::truncated (newer).store (newerAt[k].data());
+                IntLanes::truncated (older).store (olderAt[k].data());
+                runPosition = runPosition + one;
+                const FloatLanes used = borrowing (fraction + one, fraction);
+                coefficient[k] = (one - used) / (one + used);
+            }
+        };
+        // Far enough from the ring's start, no read of the run wraps (the sine stays within +-1, the borrowed
+        // sample and the older point reach two further).
+        std::array<float, FloatLanes::size> nearest{};
+        (runPosition - lineDelay - depth - FloatLanes::broadcast (3.0f)).store (nearest.data());
+        if (std::all_of (nearest.begin(), nearest.end(), [] (float p) { return p >= 0.0f; }))
+            place (std::false_type{});
+        else
+            place (std::true_type{});
 
         for (int i = 0; i < n; ++i)
         {

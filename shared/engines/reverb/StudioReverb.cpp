@@ -79,23 +79,24 @@ float StudioReverb::Diffuser::process (float x) noexcept
 
 void StudioReverb::Cuts::updateLowCut (double fs) noexcept
 {
-    lowCutCoefficients = svfCoefficients (std::min (highestCutFraction * fs, double (lowCutHz.getCurrentValue())), fs);
+    lowCutCoefficients =
+        svfCoefficients (std::min (highestCutFraction * fs, double (lowCutRamp.getCurrentValue())), fs);
 }
 
 void StudioReverb::Cuts::updateHighCut (double fs) noexcept
 {
     highCutCoefficients =
-        svfCoefficients (std::min (highestCutFraction * fs, double (highCutHz.getCurrentValue())), fs);
+        svfCoefficients (std::min (highestCutFraction * fs, double (highCutRamp.getCurrentValue())), fs);
 }
 
 void StudioReverb::Cuts::process (float& left, float& right, double fs) noexcept
 {
-    if (lowCutHz.isSmoothing())
+    if (lowCutRamp.isSmoothing())
     {
-        lowCutHz.getNextValue();
+        lowCutRamp.getNextValue();
         updateLowCut (fs);
     }
-    if (lowCutHz.getCurrentValue() > lowCutOffBelowHz)
+    if (lowCutRamp.getCurrentValue() > lowCutOffBelowHz)
     {
         left = highPass[0].process (left, lowCutCoefficients);
         right = highPass[1].process (right, lowCutCoefficients);
@@ -106,12 +107,12 @@ void StudioReverb::Cuts::process (float& left, float& right, double fs) noexcept
         highPass[1].reset();
     }
 
-    if (highCutHz.isSmoothing())
+    if (highCutRamp.isSmoothing())
     {
-        highCutHz.getNextValue();
+        highCutRamp.getNextValue();
         updateHighCut (fs);
     }
-    if (highCutHz.getCurrentValue() < highCutOffAboveHz)
+    if (highCutRamp.getCurrentValue() < highCutOffAboveHz)
     {
         left = lowPass[0].process (left, highCutCoefficients);
         right = lowPass[1].process (right, highCutCoefficients);
@@ -121,6 +122,48 @@ void StudioReverb::Cuts::process (float& left, float& right, double fs) noexcept
         lowPass[0].reset();
         lowPass[1].reset();
     }
+}
+
+void StudioReverb::Cuts::processRun (float* left, float* right, int n, double fs) noexcept
+{
+    if (lowCutRamp.isSmoothing() || highCutRamp.isSmoothing())
+    {
+        for (int i = 0; i < n; ++i)
+            process (left[i], right[i], fs);
+        return;
+    }
+
+    // Standing cuts: the coefficients hold over the run, and the filters of the two channels run side by side.
+    const bool lowCutOn = lowCutRamp.getCurrentValue() > lowCutOffBelowHz;
+    const bool highCutOn = highCutRamp.getCurrentValue() < highCutOffAboveHz;
+    if (! lowCutOn)
+        highPass = {};
+    if (! highCutOn)
+        lowPass = {};
+    if (! lowCutOn && ! highCutOn)
+        return;
+
+    auto [highLeft, highRight] = highPass;
+    auto [lowLeft, lowRight] = lowPass;
+    const SvfCoefficients lowCut = lowCutCoefficients, highCut = highCutCoefficients;
+    for (int i = 0; i < n; ++i)
+    {
+        float l = left[i], r = right[i];
+        if (lowCutOn)
+        {
+            l = highLeft.process (l, lowCut);
+            r = highRight.process (r, lowCut);
+        }
+        if (highCutOn)
+        {
+            l = lowLeft.process (l, highCut);
+            r = lowRight.process (r, highCut);
+        }
+        left[i] = l;
+        right[i] = r;
+    }
+    highPass = {highLeft, highRight};
+    lowPass = {lowLeft, lowRight};
 }
 
 void StudioReverb::Cuts::reset() noexcept
@@ -159,15 +202,15 @@ void StudioReverb::prepare (double newSampleRate)
     for (auto* diffusers : {&midDiffusers, &sideDiffusers})
         for (auto& d : *diffusers)
             d.delay.reset (sampleRate, glideSeconds);
-    preDelay.reset (sampleRate, glideSeconds);
+    preDelayRamp.reset (sampleRate, glideSeconds);
 
     size = sizeTarget;
     updateSize (size, true);
 
-    cuts.lowCutHz.reset (sampleRate, cutGlideSeconds);
-    cuts.highCutHz.reset (sampleRate, cutGlideSeconds);
-    cuts.lowCutHz.setCurrentAndTargetValue (lowCut);
-    cuts.highCutHz.setCurrentAndTargetValue (highCut);
+    cuts.lowCutRamp.reset (sampleRate, cutGlideSeconds);
+    cuts.highCutRamp.reset (sampleRate, cutGlideSeconds);
+    cuts.lowCutRamp.setCurrentAndTargetValue (lowCut);
+    cuts.highCutRamp.setCurrentAndTargetValue (highCut);
     cuts.updateLowCut (sampleRate);
     cuts.updateHighCut (sampleRate);
 
@@ -176,7 +219,7 @@ void StudioReverb::prepare (double newSampleRate)
 
     // The pre-delay was set in samples of the previous rate.
     setPreDelayTarget();
-    preDelay.setCurrentAndTargetValue (preDelay.getTargetValue());
+    preDelayRamp.setCurrentAndTargetValue (preDelayRamp.getTargetValue());
     sizeWasMoving = false;
 }
 
@@ -248,7 +291,7 @@ void StudioReverb::setLowCut (float hz) noexcept
     if (! std::isfinite (hz))
         return;
     lowCut = std::clamp (hz, minLowCut, maxLowCut);
-    cuts.lowCutHz.setTargetValue (lowCut);
+    cuts.lowCutRamp.setTargetValue (lowCut);
 }
 
 void StudioReverb::setHighCut (float hz) noexcept
@@ -256,12 +299,12 @@ void StudioReverb::setHighCut (float hz) noexcept
     if (! std::isfinite (hz))
         return;
     highCut = std::clamp (hz, minHighCut, maxHighCut);
-    cuts.highCutHz.setTargetValue (highCut);
+    cuts.highCutRamp.setTargetValue (highCut);
 }
 
 void StudioReverb::setPreDelayTarget() noexcept
 {
-    preDelay.setTargetValue (millisecondsToSamples (preDelayMs, sampleRate));
+    preDelayRamp.setTargetValue (millisecondsToSamples (preDelayMs, sampleRate));
 }
 
 void StudioReverb::updateSize (float newSize, bool jump) noexcept
@@ -363,8 +406,8 @@ void StudioReverb::process (const float* inLeft, const float* inRight, float* ou
         updateDecay();
 
     const float wetScale = outputScale * outputFactor * std::pow (2.0f / decay, outputExponent);
-    const bool readsMove = sizeMoving || preDelay.isSmoothing();
-    placeReads (preDelay.getCurrentValue());
+    const bool readsMove = sizeMoving || preDelayRamp.isSmoothing();
+    placeReads (preDelayRamp.getCurrentValue());
 
     // While the reads move, the input side and the network go sample by sample (the size moves the lines too);
     // otherwise each takes a run at once, stage by stage.
@@ -380,25 +423,26 @@ void StudioReverb::process (const float* inLeft, const float* inRight, float* ou
             inputRun (inLeft + start, inRight + start, n, run);
         }
 
-        std::array<float, Run::length> leftSums, rightSums;
-        network.readRun (n, leftSums.data(), rightSums.data());
+        float* const runLeft = outLeft + start;
+        float* const runRight = outRight + start;
+        network.readRun (n, runLeft, runRight);
         for (int i = 0; i < n; ++i)
         {
             const auto k = static_cast<size_t> (i);
-            float outL = run.earlyLeft[k] + wetScale * leftSums[k];
-            float outR = run.earlyRight[k] + wetScale * rightSums[k];
-            cuts.process (outL, outR, sampleRate);
+            runLeft[i] = run.earlyLeft[k] + wetScale * runLeft[i];
+            runRight[i] = run.earlyRight[k] + wetScale * runRight[i];
+        }
+        cuts.processRun (runLeft, runRight, n, sampleRate);
 
-            if (! (std::abs (outL) <= outputGuardLimit && std::abs (outR) <= outputGuardLimit))
+        // A value past the guard silences the rest of the block and starts the reverb afresh.
+        for (int i = 0; i < n; ++i)
+            if (! (std::abs (runLeft[i]) <= outputGuardLimit && std::abs (runRight[i]) <= outputGuardLimit))
             {
-                std::fill (outLeft + start + i, outLeft + numSamples, 0.0f);
-                std::fill (outRight + start + i, outRight + numSamples, 0.0f);
+                std::fill (runLeft + i, outLeft + numSamples, 0.0f);
+                std::fill (runRight + i, outRight + numSamples, 0.0f);
                 reset();
                 return;
             }
-            outLeft[start + i] = outL;
-            outRight[start + i] = outR;
-        }
         network.writeRun (n, run.mid.data(), run.side.data());
         start += n;
     }
@@ -416,7 +460,7 @@ float StudioReverb::longestPreDelayRead() const noexcept
     float longest = 0.0f;
     for (const auto& ramp : tapDelays)
         longest = std::max (longest, ramp.getCurrentValue());
-    return preDelay.getCurrentValue() + longest + 2.0f;
+    return preDelayRamp.getCurrentValue() + longest + 2.0f;
 }
 
 void StudioReverb::inputSample (float inLeft, float inRight, bool sizeMoving, Run& run) noexcept
@@ -439,7 +483,7 @@ void StudioReverb::inputSample (float inLeft, float inRight, bool sizeMoving, Ru
     auto& rightRing = preDelayRings[1];
     leftRing.write (inL);
     rightRing.write (inR);
-    placeReads (preDelay.getNextValue());
+    placeReads (preDelayRamp.getNextValue());
     const float earlyLeft = atTap0.read (leftRing) + atTap2.read (rightRing);
     const float earlyRight = atTap0.read (rightRing) + atTap1.read (leftRing);
     run.earlyLeft[0] = earlyGain * earlyDamping[0].process (earlyLeft);

@@ -58,7 +58,7 @@ private:
     /** A high-pass and a low-pass per channel, each switched off at the end of its range. */
     struct Cuts
     {
-        Ramp lowCutHz, highCutHz;
+        Ramp lowCutRamp, highCutRamp;
         SvfCoefficients lowCutCoefficients, highCutCoefficients;
         std::array<StateVariableHighPass, 2> highPass;
         std::array<StateVariableLowPass, 2> lowPass;
@@ -66,6 +66,8 @@ private:
         void updateLowCut (double sampleRate) noexcept;
         void updateHighCut (double sampleRate) noexcept;
         void process (float& left, float& right, double sampleRate) noexcept;
+        /** process for each of n samples in turn. */
+        void processRun (float* left, float* right, int n, double sampleRate) noexcept;
         void reset() noexcept;
     };
 
@@ -103,7 +105,7 @@ private:
 
     Ramp sizeRamp{1.0f};
     std::array<Ramp, 3> tapDelays;
-    Ramp preDelay;
+    Ramp preDelayRamp;
 
     std::array<DelayRing, 2> preDelayRings;
     std::array<studio::DampingPair, 2> earlyDamping;

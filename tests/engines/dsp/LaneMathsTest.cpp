@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,39 @@ INSTANTIATE_TEST_SUITE_P (
                      LaneCase{"turnSine", lanesTurnSine, turnSine, evenly (-3.0f, 3.0f, 20001)},
                      LaneCase{"wrapTurns", lanesWrapTurns, wrapTurns, evenly (0.0f, 1.999f, 2001)}),
     [] (const auto& named) { return named.param.name; });
+
+TEST (SlowSineRun, StepsThePhaseAsSingleStepsAndKeepsNearTheSine)
+{
+    // Four modulators, the fastest well beyond the reverb's so that the straight segments' bound is what is tested;
+    // phases starting near the wrap; runs shorter than, equal to and longer than a segment.
+    const std::array<float, 4> steps{0.29f / 48000.0f, 1.09f / 48000.0f, 40.0f / 48000.0f, 400.0f / 48000.0f};
+    const FloatLanes step = FloatLanes::load (steps.data());
+    for (const int n : {1, 5, slowSineSpan, 3 * slowSineSpan + 3, 64})
+    {
+        const std::array<float, 4> starts{0.999f, 0.25f, 0.9f, 0.0f};
+        FloatLanes phase = FloatLanes::load (starts.data());
+        std::array<float, 4> single = starts;
+        std::array<FloatLanes, 64> sines;
+        lanesSlowSineRun (phase, step, sines.data(), n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            std::array<float, 4> got{};
+            sines[static_cast<size_t> (i)].store (got.data());
+            for (size_t lane = 0; lane < 4; ++lane)
+            {
+                const double segment = 2.0 * std::numbers::pi * slowSineSpan * steps[lane];
+                const double bound = segment * segment / 8.0 + 3e-7;
+                EXPECT_NEAR (got[lane], turnSine (single[lane]), bound) << "lane " << lane << ", sample " << i;
+                single[lane] = wrapTurns (single[lane] + steps[lane]);
+            }
+        }
+        std::array<float, 4> ended{};
+        phase.store (ended.data());
+        for (size_t lane = 0; lane < 4; ++lane)
+            EXPECT_EQ (ended[lane], single[lane]) << "lane " << lane << " after " << n;
+    }
+}
 
 TEST (TanhByExp2, StaysWithinItsBoundOfTanh)
 {
