@@ -1,5 +1,4 @@
 #include "shared/engines/dsp/StereoMirroredRing.h"
-#include "shared/engines/dsp/StereoMirroredRing.h"
 #include "shared/engines/dsp/Xorshift32.h"
 #include "shared/engines/modulation/tape/TapeFlutter.h"
 #include "shared/engines/modulation/tape/TapeWear.h"
