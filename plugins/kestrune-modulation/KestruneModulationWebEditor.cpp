@@ -6,9 +6,6 @@
 #include "shared/services/editor/PitchWaveCatalogue.h"
 #include "shared/services/editor/ProductEditorSettings.h"
 
-#include <bit>
-#include <cstdint>
-
 namespace
 {
 constexpr int tickMilliseconds = 22;
@@ -18,12 +15,6 @@ qel::plugin::webface::WebEditorSettings modulationEditorSettings()
     qel::plugin::webface::WebEditorSettings settings = qel::plugin::webface::productEditorSettings();
     settings.timerPeriodMs = tickMilliseconds;
     return settings;
-}
-
-// By bits, so that a value that is not a number also counts as standing still.
-bool same (float a, float b) noexcept
-{
-    return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
 }
 
 juce::var pair (const char* firstName, float first, const char* secondName, float second)
@@ -69,19 +60,22 @@ KestruneModulationWebEditor::Options KestruneModulationWebEditor::addNatives (Op
 
 void KestruneModulationWebEditor::tick()
 {
-    // The web view spends about a millisecond on every event, so only the engine on show has its readout sent,
-    // and only when it moved; a hidden page hears nothing, so it goes out afresh once the page shows again.
+    // Only the engine on show has its readout sent, and only when it moved; a hidden page, or one that has just
+    // switched engines, hears it afresh.
     using Module = qel::fx::ModulationModule;
     const auto relaxed = std::memory_order_relaxed;
-    const Readout now{static_cast<int> (rawValue ("engine")), productProcessor.filterModLeft.load (relaxed),
-                      productProcessor.filterModRight.load (relaxed), productProcessor.pitchSemitones.load (relaxed),
-                      productProcessor.pitchPhase.load (relaxed)};
-    const bool fresh = ! sent.has_value() || sent->engine != now.engine || ! isShowing();
-    if (now.engine == Module::filterEngine &&
-        (fresh || ! same (now.filterLeft, sent->filterLeft) || ! same (now.filterRight, sent->filterRight)))
-        emit ("filterMod", pair ("modL", now.filterLeft, "modR", now.filterRight));
-    if (now.engine == Module::pitchEngine &&
-        (fresh || ! same (now.semitones, sent->semitones) || ! same (now.phase, sent->phase)))
-        emit ("pitchMod", pair ("semitones", now.semitones, "phase", now.phase));
-    sent = isShowing() ? std::optional (now) : std::nullopt;
+    const int engine = static_cast<int> (rawValue ("engine"));
+    if (! isShowing() || engine != shownEngine)
+        readings.forget();
+    shownEngine = engine;
+
+    const auto send = [this] (const juce::Identifier& event, const juce::var& payload) { emit (event, payload); };
+    if (engine == Module::filterEngine)
+        readings.emit (send, "filterMod",
+                       pair ("modL", productProcessor.filterModLeft.load (relaxed), "modR",
+                             productProcessor.filterModRight.load (relaxed)));
+    if (engine == Module::pitchEngine)
+        readings.emit (send, "pitchMod",
+                       pair ("semitones", productProcessor.pitchSemitones.load (relaxed), "phase",
+                             productProcessor.pitchPhase.load (relaxed)));
 }

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "shared/services/editor/ChangedReadings.h"
 #include "shared/services/editor/WebEditor.h"
-
-#include <optional>
 
 class KestruneModulationProcessor;
 
@@ -22,12 +21,7 @@ private:
     Options addNatives (Options options) override;
     void tick() override;
 
-    struct Readout
-    {
-        int engine;
-        float filterLeft, filterRight, semitones, phase;
-    };
-
     KestruneModulationProcessor& productProcessor;
-    std::optional<Readout> sent; // what the page was told last
+    qel::plugin::webface::ChangedReadings readings;
+    int shownEngine = -1; // the engine whose readout the page heard last
 };
