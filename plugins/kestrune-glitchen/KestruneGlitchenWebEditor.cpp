@@ -34,7 +34,7 @@ KestruneGlitchenWebEditor::Options KestruneGlitchenWebEditor::addNatives (Option
     return withKnobTexts (std::move (options));
 }
 
-void KestruneGlitchenWebEditor::tick()
+void KestruneGlitchenWebEditor::tick (bool showing)
 {
     // While another engine runs nothing is read, and the read index waits where it is.
     if (static_cast<int> (rawValue ("engine")) != qel::fx::GlitchenModule::compressorEngine)
@@ -42,7 +42,7 @@ void KestruneGlitchenWebEditor::tick()
 
     const float thresholdDb = -juce::jlimit (0.0f, deepestThresholdDb, rawValue ("cmp.sensitivity"));
     const auto payload = qel::plugin::webface::buildCompMeterEvent (
-        compMeterReadIndex, productProcessor.getModule().getCompressor(), isShowing(), thresholdDb);
+        compMeterReadIndex, productProcessor.getModule().getCompressor(), showing, thresholdDb);
     if (! payload.isVoid())
         emit ("compMeter", payload);
 }

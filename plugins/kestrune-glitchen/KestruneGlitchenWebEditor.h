@@ -16,7 +16,7 @@ public:
 
 private:
     Options addNatives (Options options) override;
-    void tick() override;
+    void tick (bool showing) override;
 
     std::uint32_t compMeterReadIndex = 0; // the next compressor meter entry the page has not seen
     KestruneGlitchenProcessor& productProcessor;

@@ -58,14 +58,14 @@ KestruneModulationWebEditor::Options KestruneModulationWebEditor::addNatives (Op
     return withKnobTexts (std::move (options));
 }
 
-void KestruneModulationWebEditor::tick()
+void KestruneModulationWebEditor::tick (bool showing)
 {
     // Only the engine on show has its readout sent, and only when it moved; a hidden page, or one that has just
     // switched engines, hears it afresh.
     using Module = qel::fx::ModulationModule;
     const auto relaxed = std::memory_order_relaxed;
     const int engine = static_cast<int> (rawValue ("engine"));
-    if (! isShowing() || engine != shownEngine)
+    if (! showing || engine != shownEngine)
         readings.forget();
     shownEngine = engine;
 

@@ -19,7 +19,7 @@ public:
 
 private:
     Options addNatives (Options options) override;
-    void tick() override;
+    void tick (bool showing) override;
 
     KestruneModulationProcessor& productProcessor;
     qel::plugin::webface::ChangedReadings readings;

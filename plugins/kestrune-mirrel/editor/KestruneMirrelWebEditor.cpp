@@ -52,9 +52,8 @@ KestruneMirrelWebEditor::Options KestruneMirrelWebEditor::addNatives (Options op
     return feed.addNatives (withKnobTexts (std::move (options)));
 }
 
-void KestruneMirrelWebEditor::tick()
+void KestruneMirrelWebEditor::tick (bool showing)
 {
-    feed.tick ([this] (const juce::Identifier& event, const juce::var& payload) { emit (event, payload); },
-               isShowing());
+    feed.tick ([this] (const juce::Identifier& event, const juce::var& payload) { emit (event, payload); }, showing);
 }
 } // namespace qel::mirrel

@@ -23,7 +23,7 @@ public:
 private:
     Options addHeaderTools (Options options) override;
     Options addNatives (Options options) override;
-    void tick() override;
+    void tick (bool showing) override;
 
     MirrelPageFeed feed;
 };

@@ -80,7 +80,7 @@ juce::var PasquinWebEditor::exportMidi (const PasquinNatives::Arguments& args)
     return true;
 }
 
-void PasquinWebEditor::tick()
+void PasquinWebEditor::tick (bool)
 {
     if (const auto position = natives.positionEvent(); ! position.isVoid())
         emit ("pasquinPos", position);

@@ -43,7 +43,7 @@ public:
 
 private:
     Options addNatives (Options options) override;
-    void tick() override;
+    void tick (bool showing) override;
     juce::var exportMidi (const PasquinNatives::Arguments& args);
 
     KestrunePasquinProcessor& pasquin;

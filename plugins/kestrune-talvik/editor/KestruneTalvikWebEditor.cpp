@@ -47,9 +47,8 @@ KestruneTalvikWebEditor::Options KestruneTalvikWebEditor::addNatives (Options op
     return withKnobTexts (feed.addNatives (std::move (options)));
 }
 
-void KestruneTalvikWebEditor::tick()
+void KestruneTalvikWebEditor::tick (bool showing)
 {
-    feed.tick ([this] (const juce::Identifier& event, const juce::var& payload) { emit (event, payload); },
-               isShowing());
+    feed.tick ([this] (const juce::Identifier& event, const juce::var& payload) { emit (event, payload); }, showing);
 }
 } // namespace qel::talvik

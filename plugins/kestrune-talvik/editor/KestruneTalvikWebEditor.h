@@ -22,7 +22,7 @@ public:
 private:
     Options addHeaderTools (Options options) override;
     Options addNatives (Options options) override;
-    void tick() override;
+    void tick (bool showing) override;
 
     TalvikPageFeed feed;
 };

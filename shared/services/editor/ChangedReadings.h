@@ -2,8 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace qel::plugin::webface
 {
@@ -17,11 +19,10 @@ public:
     /** Sends the payload unless the page last heard exactly this for the event. */
     void emit (const Emit& send, const juce::Identifier& event, const juce::var& payload)
     {
-        auto text = juce::JSON::toString (payload, true);
         auto& last = lastSent[event.toString()];
-        if (text == last)
+        if (last.has_value() && same (*last, payload))
             return;
-        last = std::move (text);
+        last = payload;
         send (event, payload);
     }
 
@@ -29,7 +30,28 @@ public:
 
     void forget() { lastSent.clear(); }
 
+    /** Equal in type and value, arrays element by element and objects property by property, in order. */
+    [[nodiscard]] static bool same (const juce::var& a, const juce::var& b)
+    {
+        if (const auto* x = a.getArray(), *y = b.getArray(); x != nullptr || y != nullptr)
+            return x != nullptr && y != nullptr && std::equal (x->begin(), x->end(), y->begin(), y->end(), same);
+
+        const auto* p = a.getDynamicObject();
+        const auto* q = b.getDynamicObject();
+        if (p == nullptr || q == nullptr)
+            return p == q && a.equalsWithSameType (b);
+        const auto& left = p->getProperties();
+        const auto& right = q->getProperties();
+        if (left.size() != right.size())
+            return false;
+        for (int i = 0; i < left.size(); ++i)
+            if (left.getName (i) != right.getName (i) || ! same (*left.getVarPointerAt (i), *right.getVarPointerAt (i)))
+                return false;
+        return true;
+    }
+
 private:
-    std::map<juce::String, juce::String> lastSent; // each event's last payload, as JSON
+    // Each event's last payload. The feeds build a new payload on every tick, so the one kept is never changed.
+    std::map<juce::String, std::optional<juce::var>> lastSent;
 };
 } // namespace qel::plugin::webface

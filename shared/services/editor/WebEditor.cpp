@@ -83,7 +83,7 @@ WebEditor::Options WebEditor::addNatives (Options options)
     return options;
 }
 
-void WebEditor::tick() {}
+void WebEditor::tick (bool) {}
 
 WebEditor::Options WebEditor::withKnobTexts (Options options)
 {
@@ -102,8 +102,10 @@ void WebEditor::timerCallback()
 {
     if (browser == nullptr)
         return;
-    pushPresetSelection (lastSelection, *browser, owner.presetStore());
-    tick();
+    // isShowing also answers false while the editor's window is minimised.
+    const bool showing = browser->isShowing();
+    pushPresetSelection (lastSelection, *browser, owner.presetStore(), showing);
+    tick (showing);
 }
 
 void WebEditor::paint (juce::Graphics& g)

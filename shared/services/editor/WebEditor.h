@@ -69,8 +69,9 @@ protected:
     /** The product's natives, registered right after "reportContentSize"; none by default. */
     [[nodiscard]] virtual Options addNatives (Options options);
 
-    /** Each tick, after "presetSelection" went out when it was due. */
-    virtual void tick();
+    /** Each tick, after "presetSelection" went out when it was due; showing says whether the page can be seen (it
+        is asked once a tick: on X11 the question is a round trip to the display server). */
+    virtual void tick (bool showing);
 
     /** Adds "formatKnobValue", which answers formatKnobValue of its first argument (the empty identifier when
         there is none). */

@@ -19,6 +19,10 @@ namespace
     constexpr float tiltDbPerNeper = 4.5f; // about 3.1 dB per octave
     constexpr float tiltPivotHz = 1000.0f;
     constexpr double fallDbPerSecond = 36.0;
+
+    // Below this no bin can rise above the floor: a bin is at most frameSize × magnitudeScale = 4 times the
+    // frame's largest sample, and 20 log10 (4 × 5e-7) plus the steepest tilt (+13.5 dB at 20 kHz) is -100.5 dB.
+    constexpr float quietestShownSample = 5.0e-7f;
 } // namespace
 
 SpectrumAnalyser::SpectrumAnalyser()
@@ -83,6 +87,19 @@ float SpectrumAnalyser::bandValue (int k, double binHz) const noexcept
 std::span<const float, SpectrumAnalyser::points> SpectrumAnalyser::analyse (const float* samples, double sampleRate,
                                                                             double dt) noexcept
 {
+    const auto fall = static_cast<float> (fallDbPerSecond * (dt > 0.0 ? dt : 0.0));
+
+    // A silent frame (an idle host plays zeros) reads the floor everywhere, so the transform is not needed.
+    float loudest = 0.0f;
+    for (size_t i = 0; i < frameSize; ++i)
+        loudest = std::max (loudest, std::abs (fx::finiteOrZero (samples[i])));
+    if (loudest < quietestShownSample)
+    {
+        for (auto& level : levelsDb)
+            level = std::max (level - fall, floorDb);
+        return levelsDb;
+    }
+
     for (size_t i = 0; i < frameSize; ++i)
         transform[i] = fx::finiteOrZero (samples[i]) * window[i];
     fft();
@@ -92,7 +109,6 @@ std::span<const float, SpectrumAnalyser::points> SpectrumAnalyser::analyse (cons
         magnitudes[i] = fx::finiteOrZero (std::hypot (transform[2 * i], transform[2 * i + 1]) * magnitudeScale);
 
     const double binHz = fx::usableSampleRate (sampleRate) / frameSize;
-    const auto fall = static_cast<float> (fallDbPerSecond * (dt > 0.0 ? dt : 0.0));
     for (int k = 0; k < points; ++k)
     {
         const auto slot = static_cast<size_t> (k);

@@ -114,10 +114,10 @@ bool takePresetSelectionChange (PresetSelectionRecord& record, PresetStore& stor
     return true;
 }
 
-void pushPresetSelection (PresetSelectionRecord& record, juce::WebBrowserComponent& browser, PresetStore& store)
+void pushPresetSelection (PresetSelectionRecord& record, juce::WebBrowserComponent& browser, PresetStore& store,
+                          bool browserShowing)
 {
-    // isShowing also answers false while the editor's window is minimised.
-    if (takePresetSelectionChange (record, store, browser.isShowing()))
+    if (takePresetSelectionChange (record, store, browserShowing))
         browser.emitEventIfBrowserIsVisible ("presetSelection", juce::var());
 }
 } // namespace qel::plugin

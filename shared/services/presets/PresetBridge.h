@@ -30,5 +30,6 @@ struct PresetSelectionRecord
 bool takePresetSelectionChange (PresetSelectionRecord& record, PresetStore& store, bool browserShowing);
 
 /** Run first on every tick of the editor's timer: sends "presetSelection" (no payload) when it is due. */
-void pushPresetSelection (PresetSelectionRecord& record, juce::WebBrowserComponent& browser, PresetStore& store);
+void pushPresetSelection (PresetSelectionRecord& record, juce::WebBrowserComponent& browser, PresetStore& store,
+                          bool browserShowing);
 } // namespace qel::plugin

@@ -298,6 +298,10 @@ TEST (HeaderToolsFeed, SpectrumRisesAtOnceAndFallsThirtySixDbPerSecond)
     for (const double v : header.db())
         ASSERT_EQ (v, -100.0) << "silence reads the floor everywhere";
 
+    // Quiet is not silence: a tone at -80 dBFS reads -80 dB.
+    header.play (seconds (0.1, fs, hz, 1.0e-4f), "eqSpectrum");
+    EXPECT_NEAR (header.db()[size_t (k)], -80.0, 0.1);
+
     header.play (seconds (0.1, fs, hz, 1.0f), "eqSpectrum");
     const double peak = header.db()[size_t (k)];
     EXPECT_NEAR (peak, 0.0, 0.1);
