@@ -157,9 +157,6 @@ ExitCode runEditor (juce::AudioPluginInstance& plugin, SignalSource& source, con
     if (options.reopenings > 0)
         return runReopenTrial (plugin, source, options);
 
-    const auto creationMilliseconds = juce::Time::getMillisecondCounterHiRes();
-    auto* editor = createEditor (plugin);
-
     // Each plug-in plays its own source, as tracks of a host do.
     std::vector<std::unique_ptr<LivePlayback>> playbacks;
     playbacks.push_back (std::make_unique<LivePlayback> (plugin, source, options));
@@ -170,24 +167,33 @@ ExitCode runEditor (juce::AudioPluginInstance& plugin, SignalSource& source, con
 
     WindowRows rows;
     std::vector<std::unique_ptr<EditorWindow>> windows;
-    std::vector<juce::Component*> editors{editor};
-    windows.push_back (std::make_unique<EditorWindow> (plugin.getName(), editor, rows.place (*editor)));
-    for (auto& companion : companions)
-    {
-        auto* e = createEditor (*companion.plugin);
-        editors.push_back (e);
-        windows.push_back (std::make_unique<EditorWindow> (companion.plugin->getName(), e, rows.place (*e)));
-    }
-
     std::unique_ptr<Screenshot> screenshot;
-    if (options.screenshot != juce::File())
-        screenshot = std::make_unique<Screenshot> (*editor, options.screenshot, options.screenshotDelaySeconds);
     std::unique_ptr<PaintWatch> paintWatch;
-    if (options.paintTime)
-        paintWatch = std::make_unique<PaintWatch> (editors, creationMilliseconds);
+    const auto openEditors = [&]
+    {
+        const auto creationMilliseconds = juce::Time::getMillisecondCounterHiRes();
+        auto* editor = createEditor (plugin);
+        std::vector<juce::Component*> editors{editor};
+        windows.push_back (std::make_unique<EditorWindow> (plugin.getName(), editor, rows.place (*editor)));
+        for (auto& companion : companions)
+        {
+            auto* e = createEditor (*companion.plugin);
+            editors.push_back (e);
+            windows.push_back (std::make_unique<EditorWindow> (companion.plugin->getName(), e, rows.place (*e)));
+        }
+
+        if (options.screenshot != juce::File())
+            screenshot = std::make_unique<Screenshot> (*editor, options.screenshot, options.screenshotDelaySeconds);
+        if (options.paintTime)
+            paintWatch = std::make_unique<PaintWatch> (editors, creationMilliseconds);
+    };
+
+    // The CPU trial measures the plug-ins playing before their editors open, and opens them itself.
     std::unique_ptr<CpuShareWatch> cpuShare;
     if (options.cpuShareSeconds > 0)
-        cpuShare = std::make_unique<CpuShareWatch> (options.cpuShareSeconds);
+        cpuShare = std::make_unique<CpuShareWatch> (options.cpuShareSeconds, openEditors);
+    else
+        openEditors();
     auto automation = std::make_unique<EditorAutomation> (parameters, options.automation);
     auto closeOnSignal = std::make_unique<CloseOnSignal>();
 

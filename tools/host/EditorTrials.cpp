@@ -3,6 +3,7 @@
 #include "EditorTimers.h"
 #include "X11Display.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -21,10 +22,11 @@ namespace
 {
     constexpr int pollMilliseconds = 50;
     constexpr double pagePatienceMilliseconds = 10000;
-    constexpr double settleMilliseconds = 10000;    // for closed web views to end their processes
-    constexpr double baselineMilliseconds = 3000;   // after the first round, before the footprint is taken
-    constexpr double pageSettleMilliseconds = 5000; // for a page to load and come to rest
-    constexpr double pauseMilliseconds = 100;       // between a close and the next open
+    constexpr double settleMilliseconds = 10000;        // for closed web views to end their processes
+    constexpr double baselineMilliseconds = 3000;       // after the first round, before the footprint is taken
+    constexpr double pageSettleMilliseconds = 5000;     // for a page to load and come to rest
+    constexpr double pauseMilliseconds = 100;           // between a close and the next open
+    constexpr double playbackSettleMilliseconds = 1000; // for playback to come to rest before it is measured
 
     double millisecondsNow()
     {
@@ -122,33 +124,66 @@ double ProcessFootprint::cpuSeconds()
 #endif
 }
 
-CpuShareWatch::CpuShareWatch (double s)
+CpuShareWatch::CpuShareWatch (double s, std::function<void()> open)
     : seconds (s)
+    , openEditors (std::move (open))
 {
     phaseStartMilliseconds = millisecondsNow();
     startTimer (pollMilliseconds);
 }
 
+double CpuShareWatch::shareSinceStart() const
+{
+    const auto elapsedSeconds = (millisecondsNow() - phaseStartMilliseconds) / 1000.0;
+    return 100.0 * (ProcessFootprint::cpuSeconds() - startCpuSeconds) / elapsedSeconds;
+}
+
 void CpuShareWatch::timerCallback()
 {
     const auto elapsed = millisecondsNow() - phaseStartMilliseconds;
-    if (! measuring)
+    const auto startMeasuring = [this] (Phase next)
     {
-        if (elapsed < pageSettleMilliseconds)
-            return;
-        measuring = true;
+        phase = next;
         startCpuSeconds = ProcessFootprint::cpuSeconds();
         phaseStartMilliseconds = millisecondsNow();
+    };
+    const auto percent = [] (double share) { return juce::String (share, 1) + " % of a core"; };
+
+    switch (phase)
+    {
+    case Phase::settlingWithout:
+        if (elapsed >= playbackSettleMilliseconds)
+            startMeasuring (Phase::measuringWithout);
+        return;
+
+    case Phase::measuringWithout:
+        if (elapsed < seconds * 1000.0)
+            return;
+        shareWithout = shareSinceStart();
+        std::cout << "without the editor: used " << percent (shareWithout) << " over "
+                  << juce::String (elapsed / 1000.0, 1) << " s\n";
+        openEditors();
+        phase = Phase::settlingWith;
+        phaseStartMilliseconds = millisecondsNow();
+        return;
+
+    case Phase::settlingWith:
+        if (elapsed >= pageSettleMilliseconds)
+            startMeasuring (Phase::measuringWith);
+        return;
+
+    case Phase::measuringWith:
+        if (elapsed < seconds * 1000.0)
+            return;
+        stopTimer();
+        const auto shareWith = shareSinceStart();
+        std::cout << "with the editor: used " << percent (shareWith) << " over " << juce::String (elapsed / 1000.0, 1)
+                  << " s, child processes included\n"
+                  << "the open editor used " << percent (std::max (0.0, shareWith - shareWithout)) << '\n';
+        std::cout.flush();
+        juce::MessageManager::getInstance()->stopDispatchLoop();
         return;
     }
-    if (elapsed < seconds * 1000.0)
-        return;
-    stopTimer();
-    const auto used = ProcessFootprint::cpuSeconds() - startCpuSeconds;
-    std::cout << "used " << juce::String (100.0 * used / (elapsed / 1000.0), 1) << " % of a core over "
-              << juce::String (elapsed / 1000.0, 1) << " s, child processes included\n";
-    std::cout.flush();
-    juce::MessageManager::getInstance()->stopDispatchLoop();
 }
 
 ReopenTrial::ReopenTrial (int n, WindowMaker maker)

@@ -20,20 +20,31 @@ struct ProcessFootprint
     static double cpuSeconds();
 };
 
-/** `--cpu-share SECONDS`: lets the editor load and settle for 5 s, then measures the share of one core that the
-    process and its descendants (the web view's processes) use over that many seconds, prints it and ends the message
-    loop. */
+/** `--cpu-share SECONDS`: what an open editor costs. The plug-ins play without their editors for a second and then
+    for that many seconds, measured; then openEditors opens them, they load and settle for 5 s and are measured again
+    as long. Both shares of one core that the process and its descendants (the web view's processes) use are printed,
+    and their difference as the editors' own; then the message loop ends. */
 class CpuShareWatch final : private juce::Timer
 {
 public:
-    explicit CpuShareWatch (double seconds);
+    CpuShareWatch (double seconds, std::function<void()> openEditors);
 
 private:
+    enum class Phase
+    {
+        settlingWithout,
+        measuringWithout,
+        settlingWith,
+        measuringWith
+    };
+
     void timerCallback() override;
+    [[nodiscard]] double shareSinceStart() const;
 
     const double seconds;
-    double phaseStartMilliseconds = 0, startCpuSeconds = 0;
-    bool measuring = false;
+    std::function<void()> openEditors;
+    Phase phase = Phase::settlingWithout;
+    double phaseStartMilliseconds = 0, startCpuSeconds = 0, shareWithout = 0;
 };
 
 /** `--reopen N`: opens the editor and closes it again N times while the plug-in plays, on the message loop. The

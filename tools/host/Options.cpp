@@ -266,8 +266,9 @@ Editor
                             set a parameter that many seconds after the editor opened, as automation would
   --save-state FILE         write the plug-in's whole state when the editor closes (--preset reads it)
   --paint-time              print the milliseconds from creating the editor until its page shows, and quit
-  --cpu-share SECONDS       after 5 s, print the share of a core that the host and its child processes (the web
-                            view's) use over that many seconds, and quit
+  --cpu-share SECONDS       print the share of a core that the host and its child processes (the web view's)
+                            use over that many seconds while playing without the editor, and again with it
+                            open and settled for 5 s, then the editor's own share (the difference), and quit
   --reopen N                open and close the editor N times while it plays, half of them at once, then
                             print the descriptors and child processes left over, and fail on a leak
 
