@@ -13,14 +13,48 @@
 #include "X11Display.h"
 
 #include <cmath>
+#include <csignal>
 #include <iostream>
 #include <optional>
+
+#if JUCE_LINUX
+#include <execinfo.h>
+#include <unistd.h>
+#endif
 
 namespace kestrune::host
 {
 namespace
 {
     constexpr double fallbackSampleRateHz = 48000;
+
+#if JUCE_LINUX
+    /** A crash names itself and where it happened on stderr before the process dies of it as it would have, so
+        that a trial that crashes on another machine leaves more than its exit status behind. Only calls that are
+        safe in a signal handler. */
+    extern "C" void reportCrash (int signalNumber)
+    {
+        constexpr char heading[] = "kestrune-host: crashed with signal ";
+        [[maybe_unused]] auto written = write (STDERR_FILENO, heading, sizeof (heading) - 1);
+        const char digits[] = {char ('0' + signalNumber / 10 % 10), char ('0' + signalNumber % 10), '\n'};
+        written = write (STDERR_FILENO, digits, sizeof (digits));
+        void* frames[64];
+        backtrace_symbols_fd (frames, backtrace (frames, 64), STDERR_FILENO);
+        std::signal (signalNumber, SIG_DFL);
+        std::raise (signalNumber);
+    }
+
+    void reportCrashes()
+    {
+        // The unwinder is loaded now: loading it inside the handler could allocate.
+        void* frame[1];
+        backtrace (frame, 1);
+        for (const int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+            std::signal (s, reportCrash);
+    }
+#else
+    void reportCrashes() {}
+#endif
 
     std::unique_ptr<SignalSource> renderSource (const HostOptions& options, std::optional<Recording> recording)
     {
@@ -94,6 +128,7 @@ int main (int argc, char* argv[])
 {
     using namespace kestrune::host;
 
+    reportCrashes();
     x11::prepareXlib();
 
     juce::StringArray arguments;
