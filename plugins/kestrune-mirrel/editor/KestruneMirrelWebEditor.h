@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/MirrelPageFeed.h"
-#include "shared/services/editor/WebEditor.h"
+#include "shared/services/editor/FeedWebEditor.h"
 
 namespace qel::mirrel
 {
@@ -10,21 +10,11 @@ class KestruneMirrelProcessor;
 /** Kestrune Mirrel's editor: the page of the grain field, the LFO editor and the freeze loop, with the header's
     tuner and EQ spectrum, the LFO and loop natives, the knob texts, and a 33 ms tick of tempo, LFO phase, grains
     and meters. */
-class KestruneMirrelWebEditor final : public plugin::webface::WebEditor
+class KestruneMirrelWebEditor final : public plugin::webface::FeedWebEditor<MirrelPageFeed>
 {
 public:
     explicit KestruneMirrelWebEditor (KestruneMirrelProcessor& processor);
-    ~KestruneMirrelWebEditor() override;
 
     static constexpr int designWidth = 990, designHeight = 563;
-
-    [[nodiscard]] juce::String formatKnobValue (const juce::String& parameterId) const override;
-
-private:
-    Options addHeaderTools (Options options) override;
-    Options addNatives (Options options) override;
-    void tick (bool showing) override;
-
-    MirrelPageFeed feed;
 };
 } // namespace qel::mirrel
