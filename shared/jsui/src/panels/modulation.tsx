@@ -20,6 +20,29 @@ function usePlain(module: string, ids: string[]) {
   return useMemo(() => Object.fromEntries(ids.map((id) => [id, slider(`${module}${id}`)])), [module]);
 }
 
+/** A painter that keeps the numbers of a readout event in target, each from its field of the payload (0 when it is
+    missing or not a number), and paints again only when one of them moved. */
+function followReadout<T extends Record<string, number>>(
+  event: string,
+  target: T,
+  fields: { [K in keyof T]: string },
+): (paint: Painter) => () => void {
+  return (paint) =>
+    onEvent(event, (payload) => {
+      const m = (payload ?? {}) as Record<string, unknown>;
+      let moved = false;
+      for (const key of Object.keys(fields) as (keyof T)[]) {
+        const raw = m[fields[key]];
+        const value = (typeof raw === "number" ? raw : 0) as T[keyof T];
+        if (value !== target[key]) {
+          target[key] = value;
+          moved = true;
+        }
+      }
+      if (moved) paint.invalidate();
+    });
+}
+
 function TapePanel({ module }: EnginePanelProps) {
   const v = usePlain(module, ["tape.sat", "tape.flutter", "tape.wear", "tape.noise"]);
   const draw = (g: CanvasRenderingContext2D, w: number, h: number) => {
@@ -214,16 +237,7 @@ function FilterPanel({ module }: EnginePanelProps) {
     caption(g, "1k", (frequencyPosition(1000) * w) | 0, h - 12, p, "center");
     caption(g, "10k", (frequencyPosition(10000) * w) | 0, h - 12, p, "center");
   };
-  const painter = (paint: Painter) =>
-    onEvent("filterMod", (payload) => {
-      const m = payload as { modL?: unknown; modR?: unknown } | null;
-      const l = typeof m?.modL === "number" ? m.modL : 0;
-      const r = typeof m?.modR === "number" ? m.modR : 0;
-      if (l === motion.left && r === motion.right) return;
-      motion.left = l;
-      motion.right = r;
-      paint.invalidate();
-    });
+  const painter = followReadout("filterMod", motion, { left: "modL", right: "modR" });
   return (
     <>
       <Canvas
@@ -421,16 +435,7 @@ function PitchPanel({ module }: EnginePanelProps) {
       caption(g, label(Math.min(high, low)), w - 5, place(yAt(Math.min(high, low))), p, "right");
     if (high !== 0 && low !== 0) caption(g, "0", 5, place(zero), p);
   };
-  const painter = (paint: Painter) =>
-    onEvent("pitchMod", (payload) => {
-      const m = payload as { semitones?: unknown; phase?: unknown } | null;
-      const semitones = typeof m?.semitones === "number" ? m.semitones : 0;
-      const phase = typeof m?.phase === "number" ? m.phase : 0;
-      if (semitones === head.semitones && phase === head.phase) return;
-      head.semitones = semitones;
-      head.phase = phase;
-      paint.invalidate();
-    });
+  const painter = followReadout("pitchMod", head, { semitones: "semitones", phase: "phase" });
   return (
     <>
       <Canvas
