@@ -6,6 +6,13 @@ namespace qel::plugin::webface
 {
 /** Whether the browser may load an address: only the embedded page's root and the development page, compared
     exactly. */
+/** The web view's libraries that the framework opens in this process to make a browser (WebKit, its script engine
+    and network library, GTK, GLib) stay loaded from now on, for the life of the process. The framework closes them
+    when it shuts down, while threads that they started still run; when a host unloads the plug-in, such a thread
+    wakes in code that is gone and the host crashes. Answers how many of them are kept (0 where they are not used,
+    and off Linux). */
+int keepWebViewLibrariesLoaded();
+
 [[nodiscard]] bool
 navigationAllowed (const juce::String& address, const juce::String& devPageUrl,
                    const juce::String& resourceRoot = juce::WebBrowserComponent::getResourceProviderRoot());
@@ -20,6 +27,7 @@ public:
         : juce::WebBrowserComponent (options)
         , devPageUrl (std::move (devPageAddress))
     {
+        keepWebViewLibrariesLoaded();
     }
 
     bool pageAboutToLoad (const juce::String& newURL) override;
