@@ -79,6 +79,37 @@ namespace
         return static_cast<float> (sampleRate * milliseconds / 1000.0);
     }
 
+    // Four samples of the sixteen lines: four lanes of lines for each of four samples, per group of lines.
+    using Block = std::array<std::array<FloatLanes, FloatLanes::size>, groups>;
+    using Run = std::array<std::array<float, Network::maxRun>, lines>;
+    static_assert (Network::maxRun % FloatLanes::size == 0, "a run's last block lies within its arrays");
+
+    /** Samples start .. start + 3 of every line of a run, the lines side by side (start at most maxRun - 4). */
+    [[nodiscard]] Block loadBlock (const Run& run, int start) noexcept
+    {
+        Block block;
+        for (size_t g = 0; g < groups; ++g)
+        {
+            auto& b = block[g];
+            const auto from = [&] (size_t r)
+            { return FloatLanes::load (run[g * FloatLanes::size + r].data() + start); };
+            b = {from (0), from (1), from (2), from (3)};
+            transpose (b[0], b[1], b[2], b[3]); // from four samples of each line to four lines at each sample
+        }
+        return block;
+    }
+
+    /** The other way: the block's samples into samples start .. start + 3 of every line. */
+    void storeBlock (Block block, Run& run, int start) noexcept
+    {
+        for (size_t g = 0; g < groups; ++g)
+        {
+            auto& b = block[g];
+            transpose (b[0], b[1], b[2], b[3]);
+            for (size_t r = 0; r < b.size(); ++r)
+                b[r].store (run[g * FloatLanes::size + r].data() + start);
+        }
+    }
 } // namespace
 
 void Network::prepare (double newSampleRate)
@@ -113,7 +144,8 @@ void Network::reset() noexcept
     }
     highCutState.fill (0.0f);
     lowBandState.fill (0.0f);
-    outputs.fill (0.0f);
+    for (auto& sampleOutputs : outputs)
+        sampleOutputs.fill (0.0f);
 }
 
 void Network::setDecay (float size, float reverbTime, float highFactor, float lowFactor) noexcept
@@ -178,31 +210,36 @@ void Network::readRun (int n) noexcept
         lanesSlowSineRun (turns, load (increment, g), modulation[g].data(), n);
         turns.store (at (phase, g));
     }
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += FloatLanes::size)
     {
-        if (delayStepsLeft > 0)
+        const int count = std::min (FloatLanes::size, n - start);
+        Block reach{};
+        for (int j = 0; j < count; ++j)
         {
-            if (--delayStepsLeft == 0)
-                delay = delayTarget;
-            else
-                for (size_t k = 0; k < lines; ++k)
-                    delay[k] += delayStep[k];
-        }
+            const int i = start + j;
+            if (delayStepsLeft > 0)
+            {
+                if (--delayStepsLeft == 0)
+                    delay = delayTarget;
+                else
+                    for (size_t k = 0; k < lines; ++k)
+                        delay[k] += delayStep[k];
+            }
 
-        // Each delay limited as MirroredRing::readCubic limits it, then shortened by the samples not yet advanced.
-        const auto nearer = FloatLanes::broadcast (static_cast<float> (i));
-        const auto lowest = FloatLanes::broadcast (2.0f);
-        Lanes reach{};
-        for (size_t g = 0; g < groups; ++g)
-        {
-            const FloatLanes r =
-                load (delay, g) + modulation[g][static_cast<size_t> (i)] * FloatLanes::broadcast (modulationDepth);
-            const FloatLanes finite =
-                whereBelow (abs (r), FloatLanes::broadcast (std::numeric_limits<float>::infinity()), r, lowest);
-            (min (max (finite, lowest), load (longestReach, g)) - nearer).store (at (reach, g));
+            // Each delay limited as MirroredRing::readCubic limits it, then shortened by the samples not yet
+            // advanced.
+            const auto nearer = FloatLanes::broadcast (static_cast<float> (i));
+            const auto lowest = FloatLanes::broadcast (2.0f);
+            for (size_t g = 0; g < groups; ++g)
+            {
+                const FloatLanes r =
+                    load (delay, g) + modulation[g][static_cast<size_t> (i)] * FloatLanes::broadcast (modulationDepth);
+                const FloatLanes finite =
+                    whereBelow (abs (r), FloatLanes::broadcast (std::numeric_limits<float>::infinity()), r, lowest);
+                reach[g][static_cast<size_t> (j)] = min (max (finite, lowest), load (longestReach, g)) - nearer;
+            }
         }
-        for (size_t k = 0; k < lines; ++k)
-            returned[k][static_cast<size_t> (i)] = reach[k];
+        storeBlock (reach, returned, start);
     }
 
     // Each line's reads four samples at a time, then its all-passes over the run.
@@ -221,63 +258,73 @@ void Network::readRun (int n) noexcept
 }
 
 // Each loop over the lines works four of them at a time.
-void Network::filter (int i, float& leftTap, float& rightTap) noexcept
+void Network::filterRun (int n, float* leftTaps, float* rightTaps) noexcept
 {
     const auto at = [] (Lanes& values, size_t group) { return values.data() + group * FloatLanes::size; };
     const auto load = [&at] (Lanes& values, size_t group) { return FloatLanes::load (at (values, group)); };
-
-    const auto sample = static_cast<size_t> (i);
-    const auto returnedAt = [&] (size_t g)
-    {
-        const size_t k = g * FloatLanes::size;
-        return FloatLanes::of (returned[k][sample], returned[k + 1][sample], returned[k + 2][sample],
-                               returned[k + 3][sample]);
-    };
 
     // The loop filter: the highs keep only blend of themselves and the lows highPassKeep, on top of the loop gain.
     const auto one = FloatLanes::broadcast (1.0f);
     const auto highCut = FloatLanes::broadcast (highCutCoefficient),
                lowBand = FloatLanes::broadcast (lowBandCoefficient);
-    auto left = FloatLanes::broadcast (0.0f), right = left;
-    for (size_t g = 0; g < groups; ++g)
+    for (int start = 0; start < n; start += FloatLanes::size)
     {
-        const FloatLanes x = returnedAt (g), keepHighs = load (blend, g);
-        const FloatLanes highs = load (highCutState, g) + highCut * (x - load (highCutState, g));
-        highs.store (at (highCutState, g));
-        const FloatLanes darker = (one - keepHighs) * highs + keepHighs * x;
-        const FloatLanes lows = load (lowBandState, g) + lowBand * (darker - load (lowBandState, g));
-        lows.store (at (lowBandState, g));
-        const FloatLanes o = (darker - (one - load (highPassKeep, g)) * lows) * load (gain, g);
-        o.store (at (outputs, g));
-        left = left + FloatLanes::load (row5.data() + g * FloatLanes::size) * o;
-        right = right + FloatLanes::load (row10.data() + g * FloatLanes::size) * o;
+        const Block block = loadBlock (returned, start);
+        const int count = std::min (FloatLanes::size, n - start);
+        for (int j = 0; j < count; ++j)
+        {
+            const auto sample = static_cast<size_t> (start + j);
+            auto left = FloatLanes::broadcast (0.0f), right = left;
+            for (size_t g = 0; g < groups; ++g)
+            {
+                const FloatLanes x = block[g][static_cast<size_t> (j)], keepHighs = load (blend, g);
+                const FloatLanes highs = load (highCutState, g) + highCut * (x - load (highCutState, g));
+                highs.store (at (highCutState, g));
+                const FloatLanes darker = (one - keepHighs) * highs + keepHighs * x;
+                const FloatLanes lows = load (lowBandState, g) + lowBand * (darker - load (lowBandState, g));
+                lows.store (at (lowBandState, g));
+                const FloatLanes o = (darker - (one - load (highPassKeep, g)) * lows) * load (gain, g);
+                o.store (at (outputs[sample], g));
+                left = left + FloatLanes::load (row5.data() + g * FloatLanes::size) * o;
+                right = right + FloatLanes::load (row10.data() + g * FloatLanes::size) * o;
+            }
+            leftTaps[sample] = left.sum();
+            rightTaps[sample] = right.sum();
+        }
     }
-    leftTap = left.sum();
-    rightTap = right.sum();
 }
 
-void Network::mix (int i, float returnA, float returnB, float input) noexcept
+void Network::mixRun (int n, const float* returnsA, const float* returnsB, const float* inputs) noexcept
 {
-    std::array<FloatLanes, groups> mixed;
-    for (size_t g = 0; g < groups; ++g)
-        mixed[g] = FloatLanes::load (outputs.data() + g * FloatLanes::size);
-    hadamardMix (mixed);
-
-    const float mid = 0.5f * (returnA + returnB);
-    const float sideB = returnWidth * (returnB - mid), sideA = returnWidth * (returnA - mid);
     const auto scale = FloatLanes::broadcast (injection);
-    Lanes lineInputs;
-    for (size_t g = 0; g < groups; ++g)
+    const auto row = [] (const Lanes& signs, size_t g)
+    { return FloatLanes::load (signs.data() + g * FloatLanes::size); };
+    for (int start = 0; start < n; start += FloatLanes::size)
     {
-        const auto row = [g] (const Lanes& signs) { return FloatLanes::load (signs.data() + g * FloatLanes::size); };
-        const FloatLanes returns =
-            scale * (row (row6) * FloatLanes::broadcast (mid) + row (row5) * FloatLanes::broadcast (sideB) +
-                     row (row10) * FloatLanes::broadcast (sideA));
-        const FloatLanes fed = scale * row (row6) * FloatLanes::broadcast (input);
-        lanesClampFeedback (mixed[g] + returns + fed).store (lineInputs.data() + g * FloatLanes::size);
+        const int count = std::min (FloatLanes::size, n - start);
+        Block lineInputs{};
+        for (int j = 0; j < count; ++j)
+        {
+            const auto sample = static_cast<size_t> (start + j);
+            std::array<FloatLanes, groups> mixed;
+            for (size_t g = 0; g < groups; ++g)
+                mixed[g] = FloatLanes::load (outputs[sample].data() + g * FloatLanes::size);
+            hadamardMix (mixed);
+
+            const float returnA = returnsA[sample], returnB = returnsB[sample];
+            const float mid = 0.5f * (returnA + returnB);
+            const float sideB = returnWidth * (returnB - mid), sideA = returnWidth * (returnA - mid);
+            for (size_t g = 0; g < groups; ++g)
+            {
+                const FloatLanes returns = scale * (row (row6, g) * FloatLanes::broadcast (mid) +
+                                                    row (row5, g) * FloatLanes::broadcast (sideB) +
+                                                    row (row10, g) * FloatLanes::broadcast (sideA));
+                const FloatLanes fed = scale * row (row6, g) * FloatLanes::broadcast (inputs[sample]);
+                lineInputs[g][static_cast<size_t> (j)] = lanesClampFeedback (mixed[g] + returns + fed);
+            }
+        }
+        storeBlock (lineInputs, written, start);
     }
-    for (size_t k = 0; k < lines; ++k)
-        written[k][static_cast<size_t> (i)] = lineInputs[k];
 }
 
 void Network::writeRun (int n) noexcept

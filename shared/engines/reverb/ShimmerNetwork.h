@@ -11,8 +11,8 @@ namespace qel::fx::shimmer
     that lets the highs and the lows decay faster than the middle; their outputs are mixed by an orthonormal Hadamard
     matrix and written back with the shifted returns and the diffused input. The network works in runs shorter than its
     shortest line: every line is read through its all-passes for the whole run at once, four samples side by side;
-    then the loop filters and the mix go sample by sample, four lines side by side; then each line takes the run's
-    writes. */
+    then the loop filters over the run and, once the caller has the shifted returns, the mix, both sample by sample
+    with four lines side by side; then each line takes the run's writes. */
 class Network
 {
 public:
@@ -38,13 +38,13 @@ public:
     /** Reads the next n samples (from runFor) of every line through its two all-passes. */
     void readRun (int n) noexcept;
 
-    /** Sample i of the run through the loop filters; returns the two taps of the lines' outputs (Hadamard rows 5 and
-        10). */
-    void filter (int i, float& leftTap, float& rightTap) noexcept;
+    /** The run through the loop filters, sample by sample; writes the two taps of the lines' outputs at each sample
+        (Hadamard rows 5 and 10). */
+    void filterRun (int n, float* leftTaps, float* rightTaps) noexcept;
 
-    /** Mixes the outputs of sample i's filter and keeps them for the lines with the two shifted returns, spread by
-        their difference, and the diffused input. */
-    void mix (int i, float returnA, float returnB, float input) noexcept;
+    /** Mixes the filters' outputs at each sample of the run and keeps them for the lines with the sample's two
+        shifted returns, spread by their difference, and its diffused input. */
+    void mixRun (int n, const float* returnsA, const float* returnsB, const float* inputs) noexcept;
 
     /** Writes the run's mixed samples into the lines. */
     void writeRun (int n) noexcept;
@@ -70,9 +70,9 @@ private:
     float highCutCoefficient = 0.0f, lowBandCoefficient = 0.0f;
     Lanes highCutState{}, lowBandState{};
 
-    Lanes outputs{};
-
-    // One run: what each line returned through its all-passes, then what goes back into it.
+    // One run: what each line returned through its all-passes, the loop filters' outputs at each sample, then what
+    // goes back into each line.
     std::array<std::array<float, maxRun>, numLines> returned{}, written{};
+    std::array<Lanes, maxRun> outputs{};
 };
 } // namespace qel::fx::shimmer

@@ -62,37 +62,50 @@ float PitchShifter::readBehind (float delay) const noexcept
     return a + (b - a) * fraction;
 }
 
-float PitchShifter::process (float x) noexcept
+void PitchShifter::processRun (float* x, int n) noexcept
 {
-    std::array<float, 2> delays{};
-    std::array<float, FloatLanes::size> halfPhases{}, windows{};
-    for (size_t h = 0; h < heads.size(); ++h)
+    // The heads move by themselves, whatever the signal: the run's read positions and window phases come first, the
+    // heads stepping sample by sample as they share one random sequence; then the windows, four samples at a time;
+    // then the ring takes each sample and gives back the two windowed reads.
+    constexpr auto lanes = static_cast<size_t> (FloatLanes::size);
+    std::array<std::array<float, maxRun + lanes>, 2> delays{}, windows{};
+    for (int i = 0; i < n; ++i)
     {
-        auto& head = heads[h];
-        float phase = head.phase;
-        head.phase += increment;
-        if (head.phase >= 1.0f)
-            head.phase -= 1.0f;
-
-        if (phase < head.previousPhase) // wrapped: pick where this head's next sweep sits
+        const auto k = static_cast<size_t> (i);
+        for (size_t h = 0; h < heads.size(); ++h)
         {
-            const std::uint32_t r1 = random.nextBits(), r2 = random.nextBits();
-            head.targetOffset = static_cast<float> (r1 % randomSteps) / randomSteps * jitter * (ringSize / 2);
-            head.approachRate = static_cast<float> (r2 % randomSteps) / randomSteps * approachSpread + slowestApproach;
+            auto& head = heads[h];
+            float phase = head.phase;
+            head.phase += increment;
+            if (head.phase >= 1.0f)
+                head.phase -= 1.0f;
+
+            if (phase < head.previousPhase) // wrapped: pick where this head's next sweep sits
+            {
+                const std::uint32_t r1 = random.nextBits(), r2 = random.nextBits();
+                head.targetOffset = static_cast<float> (r1 % randomSteps) / randomSteps * jitter * (ringSize / 2);
+                head.approachRate =
+                    static_cast<float> (r2 % randomSteps) / randomSteps * approachSpread + slowestApproach;
+            }
+            head.previousPhase = phase;
+            head.offset += (head.targetOffset - head.offset) * head.approachRate;
+
+            if (up)
+                phase = 1.0f - phase;
+            delays[h][k] = static_cast<float> (ringSize - 1) * phase + head.offset;
+            windows[h][k] = 0.5f * phase;
         }
-        head.previousPhase = phase;
-        head.offset += (head.targetOffset - head.offset) * head.approachRate;
-
-        if (up)
-            phase = 1.0f - phase;
-        delays[h] = static_cast<float> (ringSize - 1) * phase + head.offset;
-        halfPhases[h] = 0.5f * phase;
     }
-    lanesTurnSine (FloatLanes::load (halfPhases.data())).store (windows.data()); // sin (pi phase), both heads at once
+    for (auto& window : windows)
+        for (size_t k = 0; k < static_cast<size_t> (n); k += lanes)
+            lanesTurnSine (FloatLanes::load (window.data() + k)).store (window.data() + k); // sin (pi phase)
 
-    ring[static_cast<size_t> (writePosition)] = x;
-    writePosition = (writePosition - 1) & ringMask;
-
-    return windows[0] * readBehind (delays[0]) + windows[1] * readBehind (delays[1]);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<size_t> (i);
+        ring[static_cast<size_t> (writePosition)] = x[i];
+        writePosition = (writePosition - 1) & ringMask;
+        x[i] = windows[0][k] * readBehind (delays[0][k]) + windows[1][k] * readBehind (delays[1][k]);
+    }
 }
 } // namespace qel::fx::shimmer

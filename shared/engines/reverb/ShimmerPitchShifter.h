@@ -27,7 +27,11 @@ public:
     /** How far a head's offset may wander, as a fraction of half the ring. */
     void setJitter (float amount) noexcept { jitter = amount; }
 
-    float process (float x) noexcept;
+    /** The longest run processRun takes. */
+    static constexpr int maxRun = 64;
+
+    /** Shifts n samples (at most maxRun) in place. */
+    void processRun (float* x, int n) noexcept;
 
 private:
     struct Head

@@ -61,18 +61,48 @@ namespace
 } // namespace
 
 //==============================================================================
-void ShimmerReverb::PitchPath::process (float x) noexcept
+void ShimmerReverb::PitchPath::processRun (const float* x, int n, Outputs& outputs) noexcept
 {
-    ring.write (x);
-    const float d = delay.getCurrentValue();
-    const std::array<float, 2> reads{ring.readCubic (d), ring.readCubic (d + secondReadOffset)};
-    ring.advance();
-
-    for (size_t i = 0; i < shifters.size(); ++i)
+    std::array<std::array<float, maxRun>, 2> reads{};
+    const float shortest = std::min (delay.getCurrentValue(), delay.getTargetValue());
+    if (shortest > static_cast<float> (n + 3))
     {
-        const float shifted = lowPass[i].process (shifters[i].process (reads[i]), lowPassCoefficient);
-        const float y = tanhByExp (highPass[i].highPass (shifted, highPassCoefficient));
-        lastOutputs[i] = finiteOrZero (y);
+        // Every read's newest point lies further back than the run is long, so the run's reads come before its
+        // writes: each delay limited as DelayRing::readCubic limits it, then shortened by the samples not yet
+        // written.
+        const auto longest = static_cast<float> (ring.getLength() - 3);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = static_cast<size_t> (i);
+            const float d = delay.getNextValue();
+            reads[0][k] = std::clamp (d, 2.0f, longest) - static_cast<float> (i);
+            reads[1][k] = std::clamp (d + secondReadOffset, 2.0f, longest) - static_cast<float> (i);
+        }
+        for (auto& read : reads)
+            ring.readCubicRun (read.data(), read.data(), n);
+        ring.writeRun (x, n);
+    }
+    else // a delay of a few samples, at a very low sample rate
+    {
+        for (size_t k = 0; k < static_cast<size_t> (n); ++k)
+        {
+            ring.write (x[k]);
+            const float d = delay.getNextValue();
+            reads[0][k] = ring.readCubic (d);
+            reads[1][k] = ring.readCubic (d + secondReadOffset);
+            ring.advance();
+        }
+    }
+
+    for (size_t c = 0; c < shifters.size(); ++c)
+    {
+        shifters[c].processRun (reads[c].data(), n);
+        for (size_t k = 0; k < static_cast<size_t> (n); ++k)
+        {
+            const float shifted = lowPass[c].process (reads[c][k], lowPassCoefficient);
+            outputs[c][k] = finiteOrZero (tanhByExp (highPass[c].highPass (shifted, highPassCoefficient)));
+        }
+        lastOutputs[c] = outputs[c][static_cast<size_t> (n - 1)];
     }
 }
 
@@ -285,31 +315,20 @@ void ShimmerReverb::process (const float* monoIn, float* outLeft, float* outRigh
         std::array<float, maxRun> diffused, chainLeft, chainRight;
         diffuseInput (monoIn + start, diffused.data(), run);
 
+        // The loop filters of a sample do not wait for the mix of the one before it (the run's writes come after
+        // all its reads), so the whole run's taps come first, then the pitch path over the run, then the mix.
         network.readRun (run);
-        for (int i = 0; i < run; ++i)
+        std::array<float, maxRun> taps, returnA, returnB;
+        network.filterRun (run, chainLeft.data(), chainRight.data());
+        for (size_t k = 0; k < static_cast<size_t> (run); ++k)
         {
-            const auto k = static_cast<size_t> (i);
-
-            // What the shifters returned last sample, crossed over: shifter 2 feeds A, shifter 1 feeds B.
-            const float feed = pitchPath.feedGain.getNextValue();
-            const bool shimmerActive = feed > feedActiveAbove || pitchPath.feedGain.getTargetValue() > feedActiveAbove;
-            const float a = shimmerActive ? feed * pitchPath.lastOutputs[1] : 0.0f;
-            const float b = shimmerActive ? feed * pitchPath.lastOutputs[0] : 0.0f;
-
-            float left = 0.0f, right = 0.0f;
-            network.filter (i, left, right);
             const float level = 0.25f * outputLevel.getNextValue();
-
-            pitchPath.delay.getNextValue();
-            if (shimmerActive)
-                pitchPath.process ((left + right) * 0.5f * level);
-            else
-                pitchPath.lastOutputs.fill (0.0f);
-
-            chainLeft[k] = level * left;
-            chainRight[k] = level * right;
-            network.mix (i, a, b, diffused[k]);
+            taps[k] = (chainLeft[k] + chainRight[k]) * 0.5f * level;
+            chainLeft[k] *= level;
+            chainRight[k] *= level;
         }
+        shiftRun (taps.data(), returnA.data(), returnB.data(), run);
+        network.mixRun (run, returnA.data(), returnB.data(), diffused.data());
         network.writeRun (run);
 
         const int finished = finishOutput (chainLeft.data(), chainRight.data(), outLeft + start, outRight + start, run);
@@ -321,6 +340,49 @@ void ShimmerReverb::process (const float* monoIn, float* outLeft, float* outRigh
             return;
         }
         start += run;
+    }
+}
+
+void ShimmerReverb::shiftRun (const float* taps, float* returnA, float* returnB, int n) noexcept
+{
+    // Each sample takes what the shifters returned the sample before, crossed over: shifter 2 feeds A, shifter 1
+    // feeds B; nothing while the shimmer is silent, and then the path rests.
+    std::array<float, maxRun> feeds;
+    bool activeThroughout = true;
+    for (size_t k = 0; k < static_cast<size_t> (n); ++k)
+    {
+        feeds[k] = pitchPath.feedGain.getNextValue();
+        activeThroughout =
+            activeThroughout && (feeds[k] > feedActiveAbove || pitchPath.feedGain.getTargetValue() > feedActiveAbove);
+    }
+
+    PitchPath::Outputs outputs;
+    if (activeThroughout)
+    {
+        const auto before = pitchPath.lastOutputs;
+        pitchPath.processRun (taps, n, outputs);
+        for (size_t k = 0; k < static_cast<size_t> (n); ++k)
+        {
+            returnA[k] = feeds[k] * (k == 0 ? before[1] : outputs[1][k - 1]);
+            returnB[k] = feeds[k] * (k == 0 ? before[0] : outputs[0][k - 1]);
+        }
+        return;
+    }
+
+    // The shimmer is silent, or falls silent within the run: sample by sample.
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<size_t> (i);
+        const bool active = feeds[k] > feedActiveAbove || pitchPath.feedGain.getTargetValue() > feedActiveAbove;
+        returnA[k] = active ? feeds[k] * pitchPath.lastOutputs[1] : 0.0f;
+        returnB[k] = active ? feeds[k] * pitchPath.lastOutputs[0] : 0.0f;
+        if (active)
+            pitchPath.processRun (taps + i, 1, outputs);
+        else
+        {
+            pitchPath.delay.getNextValue();
+            pitchPath.lastOutputs.fill (0.0f);
+        }
     }
 }
 

@@ -51,7 +51,12 @@ private:
         std::array<float, 2> lastOutputs{};
         std::array<shimmer::PitchShifter, 2> shifters{shimmer::PitchShifter (1), shimmer::PitchShifter (2)};
 
-        void process (float x) noexcept;
+        static constexpr int maxRun = shimmer::PitchShifter::maxRun;
+        using Outputs = std::array<std::array<float, maxRun>, 2>;
+
+        /** n samples (at most maxRun) through the path, the delay stepping before each; outputs[c][i] is what
+            lastOutputs[c] holds after sample i, and lastOutputs what it holds after the run. */
+        void processRun (const float* x, int n, Outputs& outputs) noexcept;
         void reset() noexcept;
     };
 
@@ -67,6 +72,7 @@ private:
     void updateDecayValues() noexcept;
     /** The longest run the reverb takes in one pass (the network's). */
     static constexpr int maxRun = shimmer::Network::maxRun;
+    static_assert (maxRun <= PitchPath::maxRun, "the pitch path takes the network's runs whole");
 
     [[nodiscard]] int preDelayRunLimit() const noexcept;
 
@@ -76,6 +82,10 @@ private:
     /** The output chains, cuts, width and bass lift over a run, from the network's taps scaled by the level. Returns
         how many samples it wrote: fewer than n where the output runs away. */
     int finishOutput (float* chainLeft, float* chainRight, float* outLeft, float* outRight, int n) noexcept;
+
+    /** The shifted returns of a run into the network's two return inputs, from the network's taps scaled by the
+        level (n at most maxRun). */
+    void shiftRun (const float* taps, float* returnA, float* returnB, int n) noexcept;
 
     void updatePitchPath() noexcept;
     [[nodiscard]] float shimmerFeedTarget() const noexcept;
