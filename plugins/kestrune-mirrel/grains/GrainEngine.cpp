@@ -240,32 +240,96 @@ void GrainEngine::process (float* left, float* right, float* send, int numSample
     const int captureLength = static_cast<int> (std::min (std::round (stretchLengthSamples), 2.0e9));
     sampleInCall = 0;
 
-    const int longest = feedback > 0.0f ? feedbackChunkLength : chunkLength;
-    for (int start = 0; start < numSamples; start += longest)
-    {
-        const int n = std::min (longest, numSamples - start);
-        processChunk (left + start, right + start, send != nullptr ? send + start : nullptr, n, increment,
-                      forcedSpawn && start == 0, captureLength);
-    }
+    for (int start = 0; start < numSamples;)
+        start += processChunk (left + start, right + start, send != nullptr ? send + start : nullptr,
+                               std::min (chunkLength, numSamples - start), increment, forcedSpawn && start == 0,
+                               captureLength);
     transport = nullptr;
     updateTail();
 }
 
-void GrainEngine::processChunk (float* left, float* right, float* send, int n, double increment, bool forcedSpawn,
-                                int captureLength) noexcept
+int GrainEngine::feedbackChunkReach (int most, int head, double increment) const noexcept
+{
+    if (freezeState() != FreezeState::idle || loop.stillToCopy > 0 || loop.fade > 0.0f || loop.replaying)
+        return 0;
+
+    // The chunk ends before the next spawn, so that the voices it starts are weighed before a chunk runs on. It also
+    // keeps to the grid of four samples from the call's start (at the end below): a spawn takes over the voice whose
+    // age as of the last chunk's end is the largest share of its length, so the chunk it falls in must begin where
+    // a chunk of four would have begun.
+    int reach = most;
+    if (transport->synced)
+    {
+        double phase = clock.phase;
+        for (int i = 1; i < most; ++i)
+            if ((phase += increment) >= 1.0)
+            {
+                reach = i;
+                break;
+            }
+    }
+    else
+    {
+        double countdown = clock.countdown;
+        for (int i = 1; i < most; ++i)
+            if ((countdown -= 1.0) <= 0.0)
+            {
+                reach = i;
+                break;
+            }
+    }
+
+    // The chunk writes the m samples from the head on; a voice must read none of them. Its taps reach from a sample
+    // before its read position to two after it, and the m positions it reads lie (m - 1) s apart at speed s, give or
+    // take the rounding of the summed steps. With a sample to spare for that rounding, a voice going forwards needs
+    // (m - 1) s + 3 behind the head and m + 3 ahead of it, where the chunk's last writes come toward it; a voice going
+    // backwards moves toward those, so it needs (m - 1) s + m + 3 ahead of the head, and 3 behind it.
+    const double length = live.length();
+    for (const auto& v : banks[0].voices)
+    {
+        if (! v.active)
+            continue;
+        double behind = head - v.position;
+        if (behind <= 0.0)
+            behind += length;
+        const double ahead = length - behind, speed = std::abs (v.rate);
+        double m = reach;
+        if (v.rate >= 0.0)
+        {
+            m = std::min (m, ahead - 3.0);
+            if (speed > 0.0)
+                m = std::min (m, (behind - 3.0) / speed + 1.0);
+            else if (behind < 3.0)
+                m = 0.0;
+        }
+        else
+            m = behind < 3.0 ? 0.0 : std::min (m, (ahead - 3.0 + speed) / (speed + 1.0));
+        reach = std::max (0, static_cast<int> (m));
+        if (reach < feedbackChunkLength)
+            return 0;
+    }
+    return reach < most ? reach - reach % feedbackChunkLength : reach;
+}
+
+int GrainEngine::processChunk (float* left, float* right, float* send, int most, double increment, bool forcedSpawn,
+                               int captureLength) noexcept
 {
     const auto& timing = *transport;
     const double firstBeat = timing.beat;
+    // With feedback a chunk runs 4 samples, or as far as feedbackChunkReach finds after its first sample.
+    const int head = writeIndex;
+    int n = feedback > 0.0f ? std::min (feedbackChunkLength, most) : most;
 
     // The chunk's sums start empty before its first sample: a voice taken over or stopped inside the chunk adds
-    // what it played up to there at once.
+    // what it played up to there at once. They are cleared for all the chunk may take, as its length with feedback
+    // is known only after its first sample.
     for (int b = 0; b < 2; ++b)
     {
-        std::fill_n (chunk.left[static_cast<size_t> (b)].begin(), n, 0.0f);
-        std::fill_n (chunk.right[static_cast<size_t> (b)].begin(), n, 0.0f);
-        std::fill_n (chunk.send[static_cast<size_t> (b)].begin(), n, 0.0f);
+        std::fill_n (chunk.left[static_cast<size_t> (b)].begin(), most, 0.0f);
+        std::fill_n (chunk.right[static_cast<size_t> (b)].begin(), most, 0.0f);
+        std::fill_n (chunk.send[static_cast<size_t> (b)].begin(), most, 0.0f);
     }
-    std::fill_n (chunk.feedback.begin(), n, 0.0f);
+    std::fill_n (chunk.feedback.begin(), most, 0.0f);
 
     // Recording, detectors, spawn clock and loop replay, sample by sample; the voices only note where they start.
     chunk.capturedAt = -1;
@@ -343,6 +407,8 @@ void GrainEngine::processChunk (float* left, float* right, float* send, int n, d
             replayLoop();
         chunk.looping[static_cast<size_t> (i)] = looping;
         ++sampleCounter;
+        if (i == 0 && n < most)
+            n = std::max (n, feedbackChunkReach (most, head, increment));
     }
     chunk.offset = n;
     sampleInCall += n;
@@ -426,5 +492,6 @@ void GrainEngine::processChunk (float* left, float* right, float* send, int n, d
         else
             feedbackSample = 0.0f;
     }
+    return n;
 }
 } // namespace qel::mirrel

@@ -274,11 +274,17 @@ private:
     void updateFilter() noexcept;
     void updateTail() noexcept;
     void recordSample (float x) noexcept;
-    void processChunk (float* left, float* right, float* send, int n, double increment, bool forcedSpawn,
-                       int captureLength) noexcept;
+    /** Up to most samples as one chunk; returns how many it took. */
+    int processChunk (float* left, float* right, float* send, int most, double increment, bool forcedSpawn,
+                      int captureLength) noexcept;
+    /** With feedback, after the first sample of a chunk that began with the write head at head: how far the chunk may
+        run (at most most) with no spawn after its first sample and no live voice reading a sample the chunk writes;
+        0 where the frozen ring or the loop may take the chunk's samples. */
+    [[nodiscard]] int feedbackChunkReach (int most, int head, double increment) const noexcept;
 
     // Voices render a chunk at a time, after the chunk's recording and spawns. They read at least 6 samples behind
-    // the write head, so a chunk of 4 never reads what the feedback of the same chunk is still to complete.
+    // the write head, so a chunk of 4 never reads what the feedback of the same chunk is still to complete; with
+    // feedback a chunk runs longer, in steps of 4, while the voices then playing are far enough from the write head.
     static constexpr int chunkLength = 64;
     static constexpr int feedbackChunkLength = 4;
     /** A chunk's samples of four voices, a voice a lane. */
