@@ -42,8 +42,8 @@ public:
         ring's write position i samples on from where the run starts. alreadyWritten is how many of the run's samples
         the ring has taken: 0, when the reads come first (then n is at most longestRun, so that no read reaches a
         sample of the run), or n, when the run was written first (then the delay and n together stay within the
-        ring's length, so that no write overtakes a read). Four reads go side by side where the run's points lie
-        within the buffer without wrapping. */
+        ring's length, so that no write overtakes a read). Four reads go side by side wherever their points lie
+        within the buffer without wrapping; only the reads whose points straddle the ring's end go one by one. */
     void readRun (const DelayRing& ring, float* out, int n, int alreadyWritten = 0) const noexcept
     {
         const int length = ring.getLength();
@@ -51,25 +51,41 @@ public:
         while (oldest < 0)
             oldest += length;
 
-        int i = 0;
-        if (oldest + n + 2 < length) // the run's points lie side by side
+        const float* const x = ring.data();
+        const auto w0 = FloatLanes::broadcast (weights[0]), w1 = FloatLanes::broadcast (weights[1]),
+                   w2 = FloatLanes::broadcast (weights[2]), w3 = FloatLanes::broadcast (weights[3]);
+        const auto weighed = [this] (float a, float b, float c, float d)
+        { return weights[0] * a + weights[1] * b + weights[2] * c + weights[3] * d; };
+        const auto sideBySide = [&] (int first, float* o, int count) // reads whose points do not wrap
         {
-            const float* x = ring.data() + oldest;
-            const auto w0 = FloatLanes::broadcast (weights[0]), w1 = FloatLanes::broadcast (weights[1]),
-                       w2 = FloatLanes::broadcast (weights[2]), w3 = FloatLanes::broadcast (weights[3]);
-            for (; i + FloatLanes::size <= n; i += FloatLanes::size)
-                (w0 * FloatLanes::load (x + i) + w1 * FloatLanes::load (x + i + 1) + w2 * FloatLanes::load (x + i + 2) +
-                 w3 * FloatLanes::load (x + i + 3))
-                    .store (out + i);
+            const float* const p = x + first;
+            int j = 0;
+            for (; j + FloatLanes::size <= count; j += FloatLanes::size)
+                (w0 * FloatLanes::load (p + j) + w1 * FloatLanes::load (p + j + 1) + w2 * FloatLanes::load (p + j + 2) +
+                 w3 * FloatLanes::load (p + j + 3))
+                    .store (o + j);
+            for (; j < count; ++j)
+                o[j] = weighed (p[j], p[j + 1], p[j + 2], p[j + 3]);
+        };
+
+        if (oldest + n + 2 < length) // the whole run's points lie side by side
+        {
+            sideBySide (oldest, out, n);
+            return;
         }
-        for (; i < n; ++i)
+        for (int i = 0; i < n;)
         {
-            const auto at = [&] (int k)
+            const int start = oldest + i < length ? oldest + i : oldest + i - length; // of sample i's points
+            const int count = std::min (n - i, length - 3 - start);
+            if (count > 0)
             {
-                const int p = oldest + i + k;
-                return ring.data()[p >= length ? p - length : p];
-            };
-            out[i] = weights[0] * at (0) + weights[1] * at (1) + weights[2] * at (2) + weights[3] * at (3);
+                sideBySide (start, out + i, count);
+                i += count;
+                continue;
+            }
+            const auto at = [&] (int k) { return x[start + k < length ? start + k : start + k - length]; };
+            out[i] = weighed (at (0), at (1), at (2), at (3)); // its points straddle the ring's end
+            ++i;
         }
     }
 

@@ -4,7 +4,9 @@
 #include "shared/engines/dsp/Guards.h"
 
 #include <algorithm>
+#include <array>
 #include <numbers>
+#include <type_traits>
 
 namespace qel::fx
 {
@@ -88,23 +90,48 @@ inline constexpr int slowSineSpan = 8;
 
 inline void lanesSlowSineRun (FloatLanes& phase, FloatLanes step, FloatLanes* out, int n) noexcept
 {
-    FloatLanes from = lanesTurnSine (phase);
-    for (int i = 0; i < n; i += slowSineSpan)
+    const auto c = [] (float k) { return FloatLanes::broadcast (k); };
+    const auto run = [&] (auto mayWrap)
     {
-        const int m = std::min (slowSineSpan, n - i);
-        for (int j = 0; j < m; ++j)
-            phase = lanesWrapTurns (phase + step);
-        if (m == 1) // the last sample: no segment to draw, and nothing after it needs the sine
+        const auto stepped = [step] (FloatLanes p)
+        { return decltype (mayWrap)::value ? lanesWrapTurns (p + step) : p + step; };
+        FloatLanes from = lanesTurnSine (phase);
+        int i = 0;
+        for (; i + slowSineSpan <= n; i += slowSineSpan) // whole segments, their length known
         {
-            out[i] = from;
-            break;
+            for (int j = 0; j < slowSineSpan; ++j)
+                phase = stepped (phase);
+            const FloatLanes to = lanesTurnSine (phase);
+            const FloatLanes slope = (to - from) * c (1.0f / static_cast<float> (slowSineSpan));
+            for (int j = 0; j < slowSineSpan; ++j)
+                out[i + j] = from + slope * c (static_cast<float> (j));
+            from = to;
         }
-        const FloatLanes to = lanesTurnSine (phase);
-        const FloatLanes slope = (to - from) * FloatLanes::broadcast (1.0f / static_cast<float> (m));
+
+        const int m = n - i;
         for (int j = 0; j < m; ++j)
-            out[i + j] = from + slope * FloatLanes::broadcast (static_cast<float> (j));
-        from = to;
-    }
+            phase = stepped (phase);
+        if (m == 1) // the last sample: no segment to draw, and nothing after it needs the sine
+            out[i] = from;
+        else if (m > 1)
+        {
+            const FloatLanes slope = (lanesTurnSine (phase) - from) * c (1.0f / static_cast<float> (m));
+            for (int j = 0; j < m; ++j)
+                out[i + j] = from + slope * c (static_cast<float> (j));
+        }
+    };
+
+    // A phase within a turn of 0 has no whole part for lanesWrapTurns to take away, so while every lane stays there
+    // the steps are plain sums, the same values. The margin covers the rounding of the n sums (half an ulp of a
+    // value below 1 each) and of the bound itself. A run shorter than a segment takes the wrapping steps: the test
+    // would cost it more than it saves.
+    std::array<float, FloatLanes::size> reach{};
+    (abs (phase) + abs (step) * c (static_cast<float> (n))).store (reach.data());
+    const float within = 1.0f - static_cast<float> (n + 2) * 0x1p-23f;
+    if (n >= slowSineSpan && std::all_of (reach.begin(), reach.end(), [within] (float r) { return r < within; }))
+        run (std::false_type{});
+    else
+        run (std::true_type{});
 }
 
 /** clampFeedback of each lane: a value that is not finite (x - x is then not a number) becomes 0. */

@@ -27,6 +27,9 @@ public:
         length = newLength > 6 ? newLength : 6;
         buffer.assign (static_cast<std::size_t> (length + 3), 0.0f);
         writePosition = 0;
+        ringLength = FloatLanes::broadcast (static_cast<float> (length));
+        longestDelay = FloatLanes::broadcast (static_cast<float> (length - 3));
+        lastIndex = FloatLanes::broadcast (static_cast<float> (length - 1));
     }
 
     void clear() noexcept
@@ -85,28 +88,20 @@ public:
     /** readCubic at four delays, one in each lane. */
     [[nodiscard]] FloatLanes readCubic (FloatLanes delays) const noexcept
     {
-        const auto c = [] (float k) { return FloatLanes::broadcast (k); };
-        const auto two = c (2.0f), ringLength = c (static_cast<float> (length));
+        return readFour (buffer.data(), FloatLanes::broadcast (static_cast<float> (writePosition)), ringLength,
+                         longestDelay, lastIndex, delays);
+    }
 
-        // A delay that is not finite reads at 2 (its magnitude is then not below infinity).
-        FloatLanes delay = whereBelow (abs (delays), c (std::numeric_limits<float>::infinity()), delays, two);
-        delay = min (max (delay, two), c (static_cast<float> (length - 3)));
-        const FloatLanes p0 = c (static_cast<float> (writePosition)) - delay;
-        const FloatLanes p1 = whereBelow (p0, c (0.0f), p0 + ringLength, p0);
-        const FloatLanes p = whereBelow (p0, ringLength, p1, p0 - ringLength);
-        const FloatLanes whole = min (IntLanes::truncated (p).toFloat(), c (static_cast<float> (length - 1)));
-        const FloatLanes t = p - whole;
-
-        std::array<std::int32_t, lanes> first{};
-        IntLanes::truncated (whole).store (first.data());
-        FloatLanes xm1 = FloatLanes::load (buffer.data() + first[0]), x0 = FloatLanes::load (buffer.data() + first[1]),
-                   x1 = FloatLanes::load (buffer.data() + first[2]), x2 = FloatLanes::load (buffer.data() + first[3]);
-        transpose (xm1, x0, x1, x2); // from the four points of each read to each point of the four reads
-
-        const FloatLanes a1 = c (0.5f) * (x1 - xm1);
-        const FloatLanes a2 = xm1 - c (2.5f) * x0 + c (2.0f) * x1 - c (0.5f) * x2;
-        const FloatLanes a3 = c (1.5f) * (x0 - x1) + c (0.5f) * (x2 - xm1);
-        return ((a3 * t + a2) * t + a1) * t + x0;
+    /** readCubic at each of n delays (n a whole number of lanes) into out, which may be the delays themselves. The
+        figures the reads share are taken into locals once: read by read they would be fetched again after every
+        store. */
+    void readCubicRun (const float* delays, float* out, int n) const noexcept
+    {
+        const float* data = buffer.data();
+        const auto written = FloatLanes::broadcast (static_cast<float> (writePosition));
+        const FloatLanes wrap = ringLength, longest = longestDelay, last = lastIndex;
+        for (int j = 0; j < n; j += lanes)
+            readFour (data, written, wrap, longest, last, FloatLanes::load (delays + j)).store (out + j);
     }
 
 private:
@@ -136,6 +131,33 @@ private:
         return {i, p - static_cast<float> (i)};
     }
 
+    [[nodiscard]] static FloatLanes readFour (const float* data, FloatLanes written, FloatLanes wrap,
+                                              FloatLanes longest, FloatLanes last, FloatLanes delays) noexcept
+    {
+        const auto c = [] (float k) { return FloatLanes::broadcast (k); };
+
+        // A delay that is not finite (not below infinity) becomes 0 and so reads at 2, the shortest delay.
+        const FloatLanes finite = whereBelow (delays, c (std::numeric_limits<float>::infinity()), delays, c (0.0f));
+        const FloatLanes delay = min (max (finite, c (2.0f)), longest);
+        // At least 2 samples back, the position lies below the length, so it wraps only from below 0; elsewhere
+        // adding 0 leaves it as it is (it is never -0: a whole write position less a delay of 2 or more).
+        const FloatLanes p0 = written - delay;
+        const FloatLanes p = p0 + whereBelow (p0, c (0.0f), wrap, c (0.0f));
+        const FloatLanes whole = min (IntLanes::truncated (p).toFloat(), last);
+        const FloatLanes t = p - whole;
+
+        std::array<std::int32_t, lanes> first{};
+        IntLanes::truncated (whole).store (first.data());
+        FloatLanes xm1 = FloatLanes::load (data + first[0]), x0 = FloatLanes::load (data + first[1]),
+                   x1 = FloatLanes::load (data + first[2]), x2 = FloatLanes::load (data + first[3]);
+        transpose (xm1, x0, x1, x2); // from the four points of each read to each point of the four reads
+
+        const FloatLanes a1 = c (0.5f) * (x1 - xm1);
+        const FloatLanes a2 = xm1 - c (2.5f) * x0 + c (2.0f) * x1 - c (0.5f) * x2;
+        const FloatLanes a3 = c (1.5f) * (x0 - x1) + c (0.5f) * (x2 - xm1);
+        return ((a3 * t + a2) * t + a1) * t + x0;
+    }
+
     [[nodiscard]] static float interpolate (float xm1, float x0, float x1, float x2, float t) noexcept
     {
         const float a1 = 0.5f * (x1 - xm1);
@@ -147,5 +169,9 @@ private:
     std::vector<float> buffer;
     int writePosition = 0;
     int length = 6;
+    // The length's figures in every lane, for the four reads together: kept here, a read in a loop need not convert
+    // them again.
+    FloatLanes ringLength = FloatLanes::broadcast (6.0f), longestDelay = FloatLanes::broadcast (3.0f),
+               lastIndex = FloatLanes::broadcast (5.0f);
 };
 } // namespace qel::fx

@@ -25,24 +25,8 @@ struct Allpass
         gain = newGain;
     }
 
-    /** process over n samples in place. The run is cut where its reads would wrap around the ring's end, so that
-        all but the few samples at the seam read four side by side. */
-    void processRun (float* x, int n) noexcept
-    {
-        const int length = ring.getLength();
-        const int reach = tap.longestRun() + 3; // how far back the oldest point of a read lies
-        while (n > 0)
-        {
-            int oldest = ring.getWritePosition() - reach;
-            if (oldest < 0)
-                oldest += length;
-            const int beforeSeam = length - 3 - oldest; // samples whose four points lie side by side
-            const int len = std::min (n, beforeSeam > 0 ? beforeSeam : length - oldest);
-            allpassRun (ring, tap, gain, x, len);
-            x += len;
-            n -= len;
-        }
-    }
+    /** process over n samples in place. */
+    void processRun (float* x, int n) noexcept { allpassRun (ring, tap, gain, x, n); }
 
     float process (float x) noexcept
     {

@@ -80,34 +80,36 @@ INSTANTIATE_TEST_SUITE_P (
 TEST (SlowSineRun, StepsThePhaseAsSingleStepsAndKeepsNearTheSine)
 {
     // Four modulators, the fastest well beyond the reverb's so that the straight segments' bound is what is tested;
-    // phases starting near the wrap; runs shorter than, equal to and longer than a segment.
+    // phases starting near the wrap, or all far enough within a turn that no lane wraps in the run (the steps are then
+    // plain sums); runs shorter than, equal to and longer than a segment.
     const std::array<float, 4> steps{0.29f / 48000.0f, 1.09f / 48000.0f, 40.0f / 48000.0f, 400.0f / 48000.0f};
     const FloatLanes step = FloatLanes::load (steps.data());
-    for (const int n : {1, 5, slowSineSpan, 3 * slowSineSpan + 3, 64})
-    {
-        const std::array<float, 4> starts{0.999f, 0.25f, 0.9f, 0.0f};
-        FloatLanes phase = FloatLanes::load (starts.data());
-        std::array<float, 4> single = starts;
-        std::array<FloatLanes, 64> sines;
-        lanesSlowSineRun (phase, step, sines.data(), n);
-
-        for (int i = 0; i < n; ++i)
+    const std::array<std::array<float, 4>, 2> startSets{{{0.999f, 0.25f, 0.9f, 0.0f}, {0.1f, -0.4f, 0.5f, 0.3f}}};
+    for (const auto& starts : startSets)
+        for (const int n : {1, 5, slowSineSpan, 3 * slowSineSpan + 3, 64})
         {
-            std::array<float, 4> got{};
-            sines[static_cast<size_t> (i)].store (got.data());
-            for (size_t lane = 0; lane < 4; ++lane)
+            FloatLanes phase = FloatLanes::load (starts.data());
+            std::array<float, 4> single = starts;
+            std::array<FloatLanes, 64> sines;
+            lanesSlowSineRun (phase, step, sines.data(), n);
+
+            for (int i = 0; i < n; ++i)
             {
-                const double segment = 2.0 * std::numbers::pi * slowSineSpan * steps[lane];
-                const double bound = segment * segment / 8.0 + 3e-7;
-                EXPECT_NEAR (got[lane], turnSine (single[lane]), bound) << "lane " << lane << ", sample " << i;
-                single[lane] = wrapTurns (single[lane] + steps[lane]);
+                std::array<float, 4> got{};
+                sines[static_cast<size_t> (i)].store (got.data());
+                for (size_t lane = 0; lane < 4; ++lane)
+                {
+                    const double segment = 2.0 * std::numbers::pi * slowSineSpan * steps[lane];
+                    const double bound = segment * segment / 8.0 + 3e-7;
+                    EXPECT_NEAR (got[lane], turnSine (single[lane]), bound) << "lane " << lane << ", sample " << i;
+                    single[lane] = wrapTurns (single[lane] + steps[lane]);
+                }
             }
+            std::array<float, 4> ended{};
+            phase.store (ended.data());
+            for (size_t lane = 0; lane < 4; ++lane)
+                EXPECT_EQ (ended[lane], single[lane]) << "lane " << lane << " after " << n;
         }
-        std::array<float, 4> ended{};
-        phase.store (ended.data());
-        for (size_t lane = 0; lane < 4; ++lane)
-            EXPECT_EQ (ended[lane], single[lane]) << "lane " << lane << " after " << n;
-    }
 }
 
 TEST (TanhByExp2, StaysWithinItsBoundOfTanh)

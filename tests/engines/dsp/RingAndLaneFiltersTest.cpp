@@ -44,6 +44,7 @@ TEST (MirroredRing, ReadsAsDelayRingValueForValue)
                                        40.0f,
                                        -3.0f,
                                        std::numeric_limits<float>::infinity(),
+                                       -std::numeric_limits<float>::infinity(),
                                        std::numeric_limits<float>::quiet_NaN()};
     for (int n = 0; n < 5 * length; ++n)
     {
@@ -85,6 +86,7 @@ TEST (DelayRing, RunReadsAsReadCubicValueForValue)
                                        40.0f,
                                        -3.0f,
                                        std::numeric_limits<float>::infinity(),
+                                       -std::numeric_limits<float>::infinity(),
                                        std::numeric_limits<float>::quiet_NaN()};
     for (int n = 0; n < 5 * length; ++n)
     {
