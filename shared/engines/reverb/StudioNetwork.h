@@ -10,8 +10,9 @@ namespace qel::fx::studio
 /** The studio reverb's 16 delay lines: each read at a slowly modulated length through a first-order all-pass
     interpolator, damped and scaled by its feedback gain; their outputs are mixed by an orthonormal Hadamard matrix
     and written back with the diffused input. The network works in runs shorter than its shortest line, so that a run's
-    reads all come before its writes: four lines side by side through the whole run, their states held throughout,
-    then the mix sample by sample, then each line takes the run's writes at once. */
+    reads all come before its writes: the modulation of all the lines first, then four lines side by side through the
+    whole run, their states held throughout, then the mix sample by sample, then each line takes the run's writes at
+    once. */
 class Network
 {
 public:

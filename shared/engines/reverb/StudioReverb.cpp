@@ -1,6 +1,7 @@
 #include "shared/engines/reverb/StudioReverb.h"
 
 #include "shared/engines/dsp/AllpassRun.h"
+#include "shared/engines/dsp/FloatLanes.h"
 #include "shared/engines/dsp/Guards.h"
 #include "shared/engines/dsp/OnePole.h"
 #include "shared/engines/dsp/SampleRate.h"
@@ -65,6 +66,97 @@ namespace
     {
         return std::round (static_cast<float> (milliseconds * 0.001 * sampleRate) * scale);
     }
+
+    /** A section of studio::DampingPair for the left and right channel at once, in lanes 0 and 1: the same steps in
+        the same order, so each lane gives the scalar section's values. */
+    struct StereoSection
+    {
+        FloatLanes b0, b1, a1, x1, y1;
+
+        StereoSection (const studio::FirstOrderSection& left, const studio::FirstOrderSection& right) noexcept
+            : b0 (FloatLanes::of (left.b0, right.b0, 0.0f, 0.0f))
+            , b1 (FloatLanes::of (left.b1, right.b1, 0.0f, 0.0f))
+            , a1 (FloatLanes::of (left.a1, right.a1, 0.0f, 0.0f))
+            , x1 (FloatLanes::of (left.x1, right.x1, 0.0f, 0.0f))
+            , y1 (FloatLanes::of (left.y1, right.y1, 0.0f, 0.0f))
+        {
+        }
+
+        FloatLanes process (FloatLanes x) noexcept
+        {
+            const FloatLanes y = b0 * x + b1 * x1 - a1 * y1;
+            x1 = x;
+            y1 = y;
+            return y;
+        }
+
+        void keep (studio::FirstOrderSection& left, studio::FirstOrderSection& right) const noexcept
+        {
+            std::array<float, FloatLanes::size> x{}, y{};
+            x1.store (x.data());
+            y1.store (y.data());
+            left.x1 = x[0];
+            right.x1 = x[1];
+            left.y1 = y[0];
+            right.y1 = y[1];
+        }
+    };
+
+    /** The state-variable low-pass and high-pass of StateVariable.h and StateVariableHighPass.h on the left and right
+        channel at once, in lanes 0 and 1: the same steps in the same order, so each lane gives the scalar filter's
+        values. */
+    struct StereoSvf
+    {
+        struct Coefficients
+        {
+            FloatLanes a1, a2, a3;
+
+            explicit Coefficients (const SvfCoefficients& c) noexcept
+                : a1 (FloatLanes::broadcast (c.a1))
+                , a2 (FloatLanes::broadcast (c.a2))
+                , a3 (FloatLanes::broadcast (c.a3))
+            {
+            }
+        };
+
+        FloatLanes ic1, ic2;
+
+        StereoSvf (const StateVariableLowPass& left, const StateVariableLowPass& right) noexcept
+            : ic1 (FloatLanes::of (left.ic1, right.ic1, 0.0f, 0.0f))
+            , ic2 (FloatLanes::of (left.ic2, right.ic2, 0.0f, 0.0f))
+        {
+        }
+
+        void keep (StateVariableLowPass& left, StateVariableLowPass& right) const noexcept
+        {
+            std::array<float, FloatLanes::size> first{}, second{};
+            ic1.store (first.data());
+            ic2.store (second.data());
+            left.ic1 = first[0];
+            right.ic1 = first[1];
+            left.ic2 = second[0];
+            right.ic2 = second[1];
+        }
+
+        FloatLanes lowPass (FloatLanes x, const Coefficients& c) noexcept
+        {
+            const auto two = FloatLanes::broadcast (2.0f);
+            const FloatLanes t = x - ic2;
+            const FloatLanes band = c.a1 * ic1 + c.a2 * t;
+            const FloatLanes low = ic2 + c.a2 * ic1 + c.a3 * t;
+            ic1 = two * band - ic1;
+            ic2 = two * low - ic2;
+            return low;
+        }
+
+        FloatLanes highPass (FloatLanes x, const Coefficients& c) noexcept
+        {
+            const FloatLanes stateBefore = ic1;
+            const FloatLanes low = lowPass (x, c);
+            const FloatLanes band = FloatLanes::broadcast (0.5f) * (ic1 + stateBefore);
+            return x - FloatLanes::broadcast (std::numbers::sqrt2_v<float>) * band - low;
+        }
+    };
 } // namespace
 
 //==============================================================================
@@ -75,6 +167,11 @@ float StudioReverb::Diffuser::process (float x) noexcept
     ring.write (v);
     ring.advance();
     return delayed - diffuserCoefficient * v;
+}
+
+void StudioReverb::Diffuser::processRun (float* x, int n) noexcept
+{
+    allpassRun (ring, tap, diffuserCoefficient, x, n);
 }
 
 void StudioReverb::Cuts::updateLowCut (double fs) noexcept
@@ -143,27 +240,23 @@ void StudioReverb::Cuts::processRun (float* left, float* right, int n, double fs
     if (! lowCutOn && ! highCutOn)
         return;
 
-    auto [highLeft, highRight] = highPass;
-    auto [lowLeft, lowRight] = lowPass;
-    const SvfCoefficients lowCut = lowCutCoefficients, highCut = highCutCoefficients;
+    // The two channels side by side in lanes 0 and 1, each lane through the same steps as the scalar filters.
+    StereoSvf highs{highPass[0].core, highPass[1].core}, lows{lowPass[0], lowPass[1]};
+    const StereoSvf::Coefficients lowCut{lowCutCoefficients}, highCut{highCutCoefficients};
     for (int i = 0; i < n; ++i)
     {
-        float l = left[i], r = right[i];
+        FloatLanes x = FloatLanes::of (left[i], right[i], 0.0f, 0.0f);
         if (lowCutOn)
-        {
-            l = highLeft.process (l, lowCut);
-            r = highRight.process (r, lowCut);
-        }
+            x = highs.highPass (x, lowCut);
         if (highCutOn)
-        {
-            l = lowLeft.process (l, highCut);
-            r = lowRight.process (r, highCut);
-        }
-        left[i] = l;
-        right[i] = r;
+            x = lows.lowPass (x, highCut);
+        std::array<float, FloatLanes::size> y{};
+        x.store (y.data());
+        left[i] = y[0];
+        right[i] = y[1];
     }
-    highPass = {highLeft, highRight};
-    lowPass = {lowLeft, lowRight};
+    highs.keep (highPass[0].core, highPass[1].core);
+    lows.keep (lowPass[0], lowPass[1]);
 }
 
 void StudioReverb::Cuts::reset() noexcept
@@ -532,32 +625,41 @@ void StudioReverb::inputRun (const float* inLeft, const float* inRight, int n, R
     leftRing.writeRun (left.data(), n);
     rightRing.writeRun (right.data(), n);
 
-    std::array<float, Run::length> c, d;
+    std::array<float, Run::length> c, d, e, f;
     atTap0.readRun (leftRing, a.data(), n, n);
     atTap2.readRun (rightRing, b.data(), n, n);
     atTap0.readRun (rightRing, c.data(), n, n);
     atTap1.readRun (leftRing, d.data(), n, n);
-    for (int i = 0; i < n; ++i)
-    {
-        const auto k = static_cast<size_t> (i);
-        run.earlyLeft[k] = earlyGain * earlyDamping[0].process (a[k] + b[k]);
-        run.earlyRight[k] = earlyGain * earlyDamping[1].process (c[k] + d[k]);
-    }
+    atPreDelay.readRun (leftRing, e.data(), n, n);
+    atPreDelay.readRun (rightRing, f.data(), n, n);
 
-    // Mid/side diffusion of the pre-delayed, darkened input.
-    atPreDelay.readRun (leftRing, a.data(), n, n);
-    atPreDelay.readRun (rightRing, b.data(), n, n);
+    // The early damping, both channels side by side, and the input low-pass in one pass, their states held in
+    // registers: each is a recursion sample by sample, and side by side their latencies overlap. The pre-delayed,
+    // darkened input is then split into mid and side for the diffusion.
+    StereoSection dampLower{earlyDamping[0].lower, earlyDamping[1].lower};
+    StereoSection dampUpper{earlyDamping[0].upper, earlyDamping[1].upper};
+    auto darkenLeft = inputLowPass[0], darkenRight = inputLowPass[1];
+    const float darkening = inputLowPassCoefficient;
+    const auto early = FloatLanes::broadcast (earlyGain);
     for (int i = 0; i < n; ++i)
     {
         const auto k = static_cast<size_t> (i);
-        const float l = inputLowPass[0].process (a[k], inputLowPassCoefficient);
-        const float r = inputLowPass[1].process (b[k], inputLowPassCoefficient);
+        const FloatLanes taps = FloatLanes::of (a[k] + b[k], c[k] + d[k], 0.0f, 0.0f);
+        std::array<float, FloatLanes::size> damped{};
+        (early * dampUpper.process (dampLower.process (taps))).store (damped.data());
+        run.earlyLeft[k] = damped[0];
+        run.earlyRight[k] = damped[1];
+        const float l = darkenLeft.process (e[k], darkening);
+        const float r = darkenRight.process (f[k], darkening);
         run.mid[k] = (l + r) * sqrtHalf;
         run.side[k] = (l - r) * sqrtHalf;
     }
+    dampLower.keep (earlyDamping[0].lower, earlyDamping[1].lower);
+    dampUpper.keep (earlyDamping[0].upper, earlyDamping[1].upper);
+    inputLowPass = {darkenLeft, darkenRight};
     for (auto& diffuser : midDiffusers)
-        allpassRun (diffuser.ring, diffuser.tap, diffuserCoefficient, run.mid.data(), n);
+        diffuser.processRun (run.mid.data(), n);
     for (auto& diffuser : sideDiffusers)
-        allpassRun (diffuser.ring, diffuser.tap, diffuserCoefficient, run.side.data(), n);
+        diffuser.processRun (run.side.data(), n);
 }
 } // namespace qel::fx

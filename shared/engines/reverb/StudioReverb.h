@@ -53,6 +53,8 @@ private:
         FixedCubicRead tap;
 
         float process (float x) noexcept;
+        /** process for each of n samples in turn. */
+        void processRun (float* x, int n) noexcept;
     };
 
     /** A high-pass and a low-pass per channel, each switched off at the end of its range. */
