@@ -4,9 +4,8 @@
 #include "shared/engines/dsp/Guards.h"
 #include "shared/engines/dsp/LaneMaths.h"
 #include "shared/engines/dsp/OnePole.h"
+#include "shared/engines/dsp/RationalTanh.h"
 #include "shared/engines/dsp/SampleRate.h"
-#include "shared/engines/dsp/StereoLaneFilters.h"
-#include "shared/engines/dsp/TanhByExp2.h"
 
 #include <algorithm>
 #include <cmath>
@@ -192,19 +191,37 @@ void ModDelayLine::DriftOscillator::setPhase (double cycles) noexcept
 {
     cosine = std::cos (2.0 * std::numbers::pi * cycles);
     sine = std::sin (2.0 * std::numbers::pi * cycles);
+    place = 0;
+    groupsTurned = 0;
 }
 
 void ModDelayLine::DriftOscillator::setStep (double cyclesPerSample) noexcept
 {
-    stepCosine = std::cos (2.0 * std::numbers::pi * cyclesPerSample);
-    stepSine = std::sin (2.0 * std::numbers::pi * cyclesPerSample);
+    stepCosine = std::cos (2.0 * std::numbers::pi * group * cyclesPerSample);
+    stepSine = std::sin (2.0 * std::numbers::pi * group * cyclesPerSample);
+    for (std::size_t k = 0; k < group; ++k)
+    {
+        placeCosine[k] = std::cos (2.0 * std::numbers::pi * double (k + 1) * cyclesPerSample);
+        placeSine[k] = std::sin (2.0 * std::numbers::pi * double (k + 1) * cyclesPerSample);
+    }
 }
 
-void ModDelayLine::DriftOscillator::renormalise() noexcept
+void ModDelayLine::DriftOscillator::nextGroup() noexcept
 {
-    const double scale = 1.0 / std::sqrt (cosine * cosine + sine * sine);
-    cosine *= scale;
-    sine *= scale;
+    const double c = cosine;
+    cosine = c * stepCosine - sine * stepSine;
+    sine = sine * stepCosine + c * stepSine;
+
+    // Against the slow growth of rounding errors; counted in groups, so that it falls on the same samples whatever
+    // the blocks.
+    constexpr unsigned int renormalisePeriod = 1024;
+    if (++groupsTurned == renormalisePeriod)
+    {
+        groupsTurned = 0;
+        const double scale = 1.0 / std::sqrt (cosine * cosine + sine * sine);
+        cosine *= scale;
+        sine *= scale;
+    }
 }
 
 ModDelayLine::Weights ModDelayLine::modeWeights() const noexcept
@@ -239,61 +256,82 @@ float ModDelayLine::shortestReach() const noexcept
     return shortest - driftDepth;
 }
 
-// The drift's sway of both sides over a chunk, their turning phasors side by side; 0 without drift. The padding
-// past n holds 0.
+// The drift's sway of both sides over a chunk, a group of eight samples at a time; 0 without drift. The padding past n
+// holds the sway of the samples after the chunk, or 0.
 void ModDelayLine::swayChunk (int n, Sides& sway) noexcept
 {
-    for (auto& side : sway)
-        std::fill (side.begin(), side.end(), 0.0f);
+    constexpr int group = DriftOscillator::group;
+    static_assert (maximumChunk % group == 0); // whole groups fit the chunk
+    const int laned = (n + FloatLanes::size - 1) / FloatLanes::size * FloatLanes::size;
     const float depth = driftDepth;
     if (! (depth > 0.0f))
-        return;
-    auto left = taps[0].driftPhase, right = taps[1].driftPhase;
-    for (int j = 0; j < n; ++j)
     {
-        const auto k = static_cast<std::size_t> (j);
-        left.advance();
-        right.advance();
-        sway[0][k] = static_cast<float> (left.sine) * depth;
-        sway[1][k] = static_cast<float> (right.sine) * depth;
+        for (auto& side : sway)
+            std::fill_n (side.begin(), laned, 0.0f);
+        return;
     }
-    taps[0].driftPhase = left;
-    taps[1].driftPhase = right;
+    for (std::size_t c = 0; c < taps.size(); ++c)
+    {
+        // Whole groups from the start of the one that holds the chunk's first sample, on through the padding: straight
+        // into the chunk when it starts a group, as it does in blocks of a multiple of eight.
+        auto oscillator = taps[c].driftPhase;
+        const int start = oscillator.place, end = start + n;
+        std::array<float, maximumChunk + group> grouped;
+        float* const out = start == 0 ? sway[c].data() : grouped.data();
+        for (int g = 0; g < start + laned; g += group)
+        {
+            oscillator.groupSines (depth, out + g);
+            if (g + group <= end)
+                oscillator.nextGroup();
+        }
+        oscillator.place = end % group;
+        taps[c].driftPhase = oscillator;
+        if (start != 0)
+            std::copy_n (grouped.begin() + start, laned, sway[c].begin());
+    }
 }
 
 // The ring is written only after the chunk, so the sample j steps into it is read j samples nearer (exact in float).
 // Settled times (the glides no longer move, no crossfade runs or is due) leave only the drift to move the reads.
-void ModDelayLine::readTap (Tap& tap, int n, const float* sway, float* heard, float* fed) noexcept
+// Returns true when the recirculating tap read at the heard one's delays throughout: fed is then left unwritten, for
+// the caller to take from heard.
+bool ModDelayLine::readTap (Tap& tap, int n, const float* sway, float* heard, float* fed) noexcept
 {
     const auto settled = [this] (double value, double target) { return value + (target - value) * glide == value; };
     if (settled (tap.smoothDelay, tap.targetDelay) && settled (tap.offset, tap.offsetTarget) && tap.fade >= 1.0f &&
         std::abs (tap.targetDelay - tap.currentDelay) <= 1.0f)
-        readSettledTap (tap, n, sway, heard, fed);
-    else
-        readMovingTap (tap, n, sway, heard, fed);
+        return readSettledTap (tap, n, sway, heard, fed);
+    readMovingTap (tap, n, sway, heard, fed);
+    return false;
 }
 
-void ModDelayLine::readSettledTap (const Tap& tap, int n, const float* sway, float* heard, float* fed) const noexcept
+bool ModDelayLine::readSettledTap (const Tap& tap, int n, const float* sway, float* heard, float* fed) const noexcept
 {
     const float heardBase =
         std::max (static_cast<float> (tap.smoothDelay + tap.offset) - heardLead, float (minimumDelay));
-    // Equal bases give equal delays, and so the heard read serves the recirculating tap as well.
-    const bool oneRead = heardBase == tap.currentDelay;
 
-    // The reads of four samples at a time; heard and fed hold maximumChunk samples, a whole number of lanes.
+    // Four samples at a time; heard and fed hold maximumChunk samples, a whole number of lanes.
     constexpr int lanes = FloatLanes::size;
     static_assert (maximumChunk % lanes == 0);
+    const int laned = (n + lanes - 1) / lanes * lanes;
     static constexpr std::array<float, lanes> firstSteps{0.0f, 1.0f, 2.0f, 3.0f};
     const auto steps = FloatLanes::load (firstSteps.data());
-    for (int j = 0; j < n; j += lanes)
+    std::array<float, maximumChunk> delays;
+    const auto readFrom = [&] (float base, float* out)
     {
-        const auto swayed = FloatLanes::load (sway + j);
-        const auto nearer = FloatLanes::broadcast (static_cast<float> (j)) + steps;
-        const FloatLanes heardValues = tap.ring.readCubic ((FloatLanes::broadcast (heardBase) + swayed) - nearer);
-        heardValues.store (heard + j);
-        (oneRead ? heardValues : tap.ring.readCubic ((FloatLanes::broadcast (tap.currentDelay) + swayed) - nearer))
-            .store (fed + j);
-    }
+        for (int j = 0; j < laned; j += lanes)
+            ((FloatLanes::broadcast (base) + FloatLanes::load (sway + j)) -
+             (FloatLanes::broadcast (static_cast<float> (j)) + steps))
+                .store (delays.data() + j);
+        tap.ring.readCubicRun (delays.data(), out, laned);
+    };
+
+    // Equal bases give equal delays, and so the heard read serves the recirculating tap as well.
+    readFrom (heardBase, heard);
+    if (heardBase == tap.currentDelay)
+        return true;
+    readFrom (tap.currentDelay, fed);
+    return false;
 }
 
 void ModDelayLine::readMovingTap (Tap& tap, int n, const float* sway, float* heard, float* fed) const noexcept
@@ -334,28 +372,59 @@ void ModDelayLine::readMovingTap (Tap& tap, int n, const float* sway, float* hea
     }
 }
 
-// The drift's darkening of what both sides hear and feed back: four one-pole recursions, side by side.
-void ModDelayLine::darken (int n, Sides& heard, Sides& fed) noexcept
+// The drift's darkening of what both sides hear and feed back: four one-pole recursions, side by side. A side whose
+// recirculating tap read with the heard one (fedIsHeard) takes fed from heard; and when both sides did, with each
+// side's two filters standing at the same value, one recursion a side serves what it hears and what it feeds back.
+void ModDelayLine::darken (int n, Sides& heard, Sides& fed, const std::array<bool, 2>& fedIsHeard) noexcept
 {
-    if (! (driftLowPass < 1.0f))
-        return;
-    // The states live in locals over the loop: in the taps, every store to the chunk could change them.
-    const float a = driftLowPass;
-    auto& [left, right] = taps;
-    float heardLeft = left.outputLowPass, fedLeft = left.feedbackLowPass;
-    float heardRight = right.outputLowPass, fedRight = right.feedbackLowPass;
-    for (int j = 0; j < n; ++j)
+    const bool filtered = driftLowPass < 1.0f;
+    bool shared = true;
+    for (std::size_t c = 0; c < taps.size(); ++c)
+        shared = shared && fedIsHeard[c] && (! filtered || taps[c].outputLowPass == taps[c].feedbackLowPass);
+    const auto takeFedFromHeard = [&heard, &fed, n] (std::size_t c)
+    { std::copy_n (heard[c].begin(), n, fed[c].begin()); };
+
+    if (! shared)
+        for (std::size_t c = 0; c < taps.size(); ++c)
+            if (fedIsHeard[c])
+                takeFedFromHeard (c);
+    if (filtered)
     {
-        const auto k = static_cast<std::size_t> (j);
-        heard[0][k] = heardLeft += (heard[0][k] - heardLeft) * a;
-        fed[0][k] = fedLeft += (fed[0][k] - fedLeft) * a;
-        heard[1][k] = heardRight += (heard[1][k] - heardRight) * a;
-        fed[1][k] = fedRight += (fed[1][k] - fedRight) * a;
+        // The states live in locals over the loops: in the taps, every store to the chunk could change them.
+        const float a = driftLowPass;
+        auto& [left, right] = taps;
+        float heardLeft = left.outputLowPass, fedLeft = left.feedbackLowPass;
+        float heardRight = right.outputLowPass, fedRight = right.feedbackLowPass;
+        if (shared)
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                const auto k = static_cast<std::size_t> (j);
+                heard[0][k] = heardLeft += (heard[0][k] - heardLeft) * a;
+                heard[1][k] = heardRight += (heard[1][k] - heardRight) * a;
+            }
+            fedLeft = heardLeft;
+            fedRight = heardRight;
+        }
+        else
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                const auto k = static_cast<std::size_t> (j);
+                heard[0][k] = heardLeft += (heard[0][k] - heardLeft) * a;
+                fed[0][k] = fedLeft += (fed[0][k] - fedLeft) * a;
+                heard[1][k] = heardRight += (heard[1][k] - heardRight) * a;
+                fed[1][k] = fedRight += (fed[1][k] - fedRight) * a;
+            }
+        }
+        left.outputLowPass = heardLeft;
+        left.feedbackLowPass = fedLeft;
+        right.outputLowPass = heardRight;
+        right.feedbackLowPass = fedRight;
     }
-    left.outputLowPass = heardLeft;
-    left.feedbackLowPass = fedLeft;
-    right.outputLowPass = heardRight;
-    right.feedbackLowPass = fedRight;
+    if (shared)
+        for (std::size_t c = 0; c < taps.size(); ++c)
+            takeFedFromHeard (c);
 }
 
 // The feedback path over a chunk: the saturator, then the transient ducker, into fed in place. The saturator and the
@@ -367,47 +436,70 @@ void ModDelayLine::saturate (int n, const Ramp& drive, float* fed) const noexcep
     const int laned = (n + FloatLanes::size - 1) / FloatLanes::size * FloatLanes::size;
     std::fill (fed + n, fed + laned, 0.0f);
 
+    // tanh (s x) / s, by the rational fit: a quarter fewer instructions than through an exponential, and within
+    // 4e-7 of tanh.
+    const auto shaped = [] (FloatLanes x, FloatLanes s) { return lanesRationalTanh (s * x) / s; };
     if (drive.steady)
     {
         if (const float s = drive.values[0]; s > 0.0f)
             for (int j = 0; j < laned; j += FloatLanes::size)
-            {
-                const auto drive4 = FloatLanes::broadcast (s);
-                (lanesTanh (drive4 * FloatLanes::load (fed + j)) / drive4).store (fed + j);
-            }
+                shaped (FloatLanes::load (fed + j), FloatLanes::broadcast (s)).store (fed + j);
     }
     else
     {
-        for (int j = 0; j < n; ++j)
-            if (const float s = drive.values[static_cast<std::size_t> (j)]; s > 0.0f)
-                fed[j] = tanhByExp2 (s * fed[j]) / s;
+        // A drive of 0 leaves its sample as it is (the padding's too).
+        std::array<float, maximumChunk> s;
+        std::copy_n (drive.values.begin(), n, s.begin());
+        std::fill (s.begin() + n, s.begin() + laned, 0.0f);
+        const auto zero = FloatLanes::broadcast (0.0f);
+        for (int j = 0; j < laned; j += FloatLanes::size)
+        {
+            const auto x = FloatLanes::load (fed + j), s4 = FloatLanes::load (s.data() + j);
+            whereBelow (zero, s4, shaped (x, s4), x).store (fed + j);
+        }
     }
 }
 
 // The four envelopes side by side, lanes fast left, fast right, slow left, slow right: each lane takes the same steps
-// as a scalar follower, and the two ratios come out of one division.
+// as a scalar follower. The levels come four samples at a time, turned from four samples of a side in a lane into
+// a sample's four lanes; the ratios come afterwards, four samples of a side in one division.
 void ModDelayLine::followEnvelopes (int n, const Sides& fed, Sides& ratio) noexcept
 {
-    const int laned = (n + FloatLanes::size - 1) / FloatLanes::size * FloatLanes::size;
-    for (auto& side : ratio)
-        std::fill (side.begin() + n, side.begin() + laned, 1.0f);
-
     const auto attack = FloatLanes::of (attack05, attack05, time25, time25);
     const auto release = FloatLanes::broadcast (time120);
     const auto floor = FloatLanes::broadcast (envelopeFloor);
     auto envelopes =
         FloatLanes::of (taps[0].fastEnvelope, taps[1].fastEnvelope, taps[0].slowEnvelope, taps[1].slowEnvelope);
-    for (int j = 0; j < n; ++j)
+    std::array<FloatLanes, maximumChunk> floored; // the envelopes of each sample, lifted off 0
+    for (int j = 0; j < n; j += FloatLanes::size)
+    {
+        // Rows left, right, left, right become each sample's (left, right, left, right).
+        std::array<FloatLanes, FloatLanes::size> levels{abs (FloatLanes::load (fed[0].data() + j)),
+                                                        abs (FloatLanes::load (fed[1].data() + j))};
+        levels[2] = levels[0];
+        levels[3] = levels[1];
+        transpose (levels[0], levels[1], levels[2], levels[3]);
+        const int m = std::min (FloatLanes::size, n - j);
+        for (int k = 0; k < m; ++k)
+        {
+            const auto level = levels[static_cast<std::size_t> (k)];
+            envelopes = envelopes + (level - envelopes) * whereBelow (envelopes, level, attack, release);
+            floored[static_cast<std::size_t> (j + k)] = envelopes + floor;
+        }
+    }
+
+    // The padding gives ratios of 1.
+    const int laned = (n + FloatLanes::size - 1) / FloatLanes::size * FloatLanes::size;
+    std::fill (floored.begin() + n, floored.begin() + laned, FloatLanes::broadcast (1.0f));
+    for (int j = 0; j < laned; j += FloatLanes::size)
     {
         const auto k = static_cast<std::size_t> (j);
-        const float left = std::abs (fed[0][k]), right = std::abs (fed[1][k]);
-        const auto level = FloatLanes::of (left, right, left, right);
-        envelopes = envelopes + (level - envelopes) * whereBelow (envelopes, level, attack, release);
-        const auto floored = envelopes + floor;
-        float ratios[FloatLanes::size];
-        (lanesHigh (floored) / floored).store (ratios);
-        ratio[0][k] = ratios[0];
-        ratio[1][k] = ratios[1];
+        // Four samples' lanes turned into four lanes of samples: fast left, fast right, slow left, slow right.
+        FloatLanes fastLeft = floored[k], fastRight = floored[k + 1], slowLeft = floored[k + 2],
+                   slowRight = floored[k + 3];
+        transpose (fastLeft, fastRight, slowLeft, slowRight);
+        (slowLeft / fastLeft).store (ratio[0].data() + j);
+        (slowRight / fastRight).store (ratio[1].data() + j);
     }
 
     float settled[FloatLanes::size];
@@ -477,9 +569,6 @@ void ModDelayLine::process (const float* inLeft, const float* inRight, float* ou
             return;
         }
     }
-
-    for (auto& tap : taps)
-        tap.driftPhase.renormalise();
 }
 
 // What enters the rings over a chunk: the input and the feedback as the mode routes them, or while the mode changes,
@@ -586,9 +675,10 @@ int ModDelayLine::processChunk (const float* inLeft, const float* inRight, float
 
     Sides sway, heard, fed, ratio;
     swayChunk (n, sway);
+    std::array<bool, 2> fedIsHeard{};
     for (std::size_t c = 0; c < taps.size(); ++c)
-        readTap (taps[c], n, sway[c].data(), heard[c].data(), fed[c].data());
-    darken (n, heard, fed);
+        fedIsHeard[c] = readTap (taps[c], n, sway[c].data(), heard[c].data(), fed[c].data());
+    darken (n, heard, fed, fedIsHeard);
     for (auto& side : fed)
         saturate (n, drive, side.data());
     followEnvelopes (n, fed, ratio);

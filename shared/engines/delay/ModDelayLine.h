@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/engines/dsp/FloatLanes.h"
 #include "shared/engines/dsp/MirroredRing.h"
 
 #include <array>
@@ -47,21 +48,30 @@ public:
     [[nodiscard]] float tailSeconds() const noexcept;
 
 private:
-    /** The drift's sine as a turning phasor (cos, sin of 2 pi phase): exact, and cheaper than a sine a sample. */
+    /** The drift's sine, eight samples at a time: a turning phasor (cos, sin of 2 pi phase), exact and in double,
+        stands at the start of each group of eight samples and turns once a group; a sample's sine is its group's
+        phasor turned on by the sample's place in the group. The groups count from the reset, not from the chunk, so
+        that a sample's sway does not depend on where the blocks are cut. */
     struct DriftOscillator
     {
-        double cosine = 1.0, sine = 0.0;
-        double stepCosine = 1.0, stepSine = 0.0; // one sample's turn
+        static constexpr int group = 2 * FloatLanes::size; // samples
+        double cosine = 1.0, sine = 0.0;                   // at the start of the group that holds the next sample
+        double stepCosine = 1.0, stepSine = 0.0;           // one group's turn
+        // The turn from a group's start to each of its samples: one sample's turn for its first, eight for its last.
+        std::array<double, group> placeCosine{}, placeSine{};
+        int place = 0;                 // of the next sample in its group
+        unsigned int groupsTurned = 0; // since the phasor was last brought back to the unit circle
 
         void setPhase (double cycles) noexcept;
         void setStep (double cyclesPerSample) noexcept;
-        void advance() noexcept
+        /** The sines of the group's samples, each times depth after its rounding to float. */
+        void groupSines (float depth, float* out) const noexcept
         {
-            const double c = cosine;
-            cosine = c * stepCosine - sine * stepSine;
-            sine = sine * stepCosine + c * stepSine;
+            // sin (a + b) = sin a cos b + cos a sin b
+            for (std::size_t k = 0; k < group; ++k)
+                out[k] = static_cast<float> (sine * placeCosine[k] + cosine * placeSine[k]) * depth;
         }
-        void renormalise() noexcept; // against the slow growth of rounding errors
+        void nextGroup() noexcept;
     };
 
     struct Tap
@@ -98,10 +108,11 @@ private:
     int processChunk (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) noexcept;
     [[nodiscard]] float shortestReach() const noexcept;
     void swayChunk (int n, Sides& sway) noexcept;
-    void readTap (Tap& tap, int n, const float* sway, float* heard, float* fed) noexcept;
-    void readSettledTap (const Tap& tap, int n, const float* sway, float* heard, float* fed) const noexcept;
+    [[nodiscard]] bool readTap (Tap& tap, int n, const float* sway, float* heard, float* fed) noexcept;
+    [[nodiscard]] bool readSettledTap (const Tap& tap, int n, const float* sway, float* heard,
+                                       float* fed) const noexcept;
     void readMovingTap (Tap& tap, int n, const float* sway, float* heard, float* fed) const noexcept;
-    void darken (int n, Sides& heard, Sides& fed) noexcept;
+    void darken (int n, Sides& heard, Sides& fed, const std::array<bool, 2>& fedIsHeard) noexcept;
     void saturate (int n, const Ramp& drive, float* fed) const noexcept;
     void followEnvelopes (int n, const Sides& fed, Sides& ratio) noexcept;
     void duck (int n, const Ramp& exponent, const float* ratio, float* fed) const noexcept;
