@@ -35,8 +35,9 @@ namespace
     }
 
     /** Walks a read position over count samples of a ring, from position by step, handing each sample's four taps
-        (before, at, next, after) and fraction to tap; returns the position after the last. Away from the ring's ends
-        (a margin of a sample beyond the rounding of the sum) no read wraps, and the checks are left out. */
+        (before, at, next, after, side by side) and fraction to tap; returns the position after the last. Away from
+        the ring's ends (a margin of a sample beyond the rounding of the sum) no read wraps, the checks are left out
+        and the taps are handed where they lie in the ring. */
     template <typename Tap>
     double walkRing (const float* data, int length, double position, double step, int count, Tap&& tap) noexcept
     {
@@ -46,7 +47,7 @@ namespace
             for (int j = 0; j < count; ++j)
             {
                 const int i = static_cast<int> (position);
-                tap (j, data[i - 1], data[i], data[i + 1], data[i + 2], static_cast<float> (position - i));
+                tap (j, data + i - 1, static_cast<float> (position - i));
                 position += step;
             }
             return position;
@@ -57,7 +58,8 @@ namespace
             const int before = i > 0 ? i - 1 : length - 1;
             const int next = i + 1 < length ? i + 1 : i + 1 - length;
             const int after = next + 1 < length ? next + 1 : next + 1 - length;
-            tap (j, data[before], data[i], data[next], data[after], static_cast<float> (position - i));
+            const std::array<float, 4> taps{data[before], data[i], data[next], data[after]};
+            tap (j, taps.data(), static_cast<float> (position - i));
 
             position += step;
             if (position >= length)
@@ -97,9 +99,9 @@ void GrainEngine::renderVoice (GrainVoice& v, int bank, int to) noexcept
 void GrainEngine::readVoice (GrainVoice& v, int bank, int count, float* out) const noexcept
 {
     const auto& ring = voiceRing (bank);
-    v.position =
-        walkRing (ring.data(), static_cast<int> (ring.size()), v.position, v.rate, count,
-                  [out] (int j, float a, float b, float c, float d, float t) { out[j] = catmullRom (a, b, c, d, t); });
+    v.position = walkRing (ring.data(), static_cast<int> (ring.size()), v.position, v.rate, count,
+                           [out] (int j, const float* taps, float t)
+                           { out[j] = catmullRom (taps[0], taps[1], taps[2], taps[3], t); });
     colourVoice (v, count, out);
 }
 
@@ -146,32 +148,39 @@ void GrainEngine::readVoiceGroup (int bank, const int* indices, int lanes, int n
     const auto& ring = voiceRing (bank);
     const int length = static_cast<int> (ring.size());
 
-    // The four taps and the fraction of every sample, a voice a lane; a lane without a voice reads silence.
-    alignas (16) LaneRows a, b, c, d, t;
+    // A row a voice and sample: its four taps, copied from the ring as one group of four, and its fraction beside
+    // them in the same row, so that the walk writes one row a sample. The interpolation turns each sample's four rows
+    // into a tap a row, a voice a lane. A lane without a voice reads silence.
+    using TapRows = std::array<std::array<float, 2 * size>, chunkLength>;
+    constexpr size_t fractionAt = size;
+    alignas (16) std::array<TapRows, size> taps;
     for (int lane = lanes; lane < size; ++lane)
-        for (size_t j = 0; j < static_cast<size_t> (n); ++j)
-            a[j][static_cast<size_t> (lane)] = b[j][static_cast<size_t> (lane)] = c[j][static_cast<size_t> (lane)] =
-                d[j][static_cast<size_t> (lane)] = t[j][static_cast<size_t> (lane)] = 0.0f;
+        std::fill_n (taps[static_cast<size_t> (lane)].begin(), n, std::array<float, 2 * size>{});
     for (int lane = 0; lane < lanes; ++lane)
     {
         auto& v = voices[static_cast<size_t> (indices[lane])];
-        const auto at = static_cast<size_t> (lane);
+        auto& own = taps[static_cast<size_t> (lane)];
         v.position = walkRing (ring.data(), length, v.position, v.rate, n,
-                               [&] (int j, float ta, float tb, float tc, float td, float f)
+                               [&own] (int j, const float* four, float f)
                                {
-                                   const auto k = static_cast<size_t> (j);
-                                   a[k][at] = ta;
-                                   b[k][at] = tb;
-                                   c[k][at] = tc;
-                                   d[k][at] = td;
-                                   t[k][at] = f;
+                                   auto& row = own[static_cast<size_t> (j)];
+                                   FloatLanes::load (four).store (row.data());
+                                   row[fractionAt] = f;
                                });
     }
     alignas (16) LaneRows y;
     for (size_t j = 0; j < static_cast<size_t> (n); ++j)
-        catmullRom (FloatLanes::load (a[j].data()), FloatLanes::load (b[j].data()), FloatLanes::load (c[j].data()),
-                    FloatLanes::load (d[j].data()), FloatLanes::load (t[j].data()))
-            .store (y[j].data());
+    {
+        const auto& t0 = taps[0][j];
+        const auto& t1 = taps[1][j];
+        const auto& t2 = taps[2][j];
+        const auto& t3 = taps[3][j];
+        auto a = FloatLanes::load (t0.data()), b = FloatLanes::load (t1.data()), c = FloatLanes::load (t2.data()),
+             d = FloatLanes::load (t3.data());
+        transpose (a, b, c, d);
+        const auto t = FloatLanes::of (t0[fractionAt], t1[fractionAt], t2[fractionAt], t3[fractionAt]);
+        catmullRom (a, b, c, d, t).store (y[j].data());
+    }
 
     if (const int hold = holdFactor; hold >= 2)
         for (int lane = 0; lane < lanes; ++lane)
@@ -243,9 +252,24 @@ void GrainEngine::readVoiceGroup (int bank, const int* indices, int lanes, int n
         }
         if (v.tiltAmount != 0.0f)
             v.tiltState = tiltState[at];
+    }
+
+    // The samples back to a voice a row, four samples at a time.
+    const int whole = lanesIn (n);
+    for (int j = 0; j < whole; j += size)
+    {
+        const auto k = static_cast<size_t> (j);
+        std::array<FloatLanes, size> rows{FloatLanes::load (y[k].data()), FloatLanes::load (y[k + 1].data()),
+                                          FloatLanes::load (y[k + 2].data()), FloatLanes::load (y[k + 3].data())};
+        transpose (rows[0], rows[1], rows[2], rows[3]);
+        for (int lane = 0; lane < lanes; ++lane)
+            rows[static_cast<size_t> (lane)].store (voiceSamples[static_cast<size_t> (indices[lane])].data() + j);
+    }
+    for (int lane = 0; lane < lanes; ++lane)
+    {
         auto& out = voiceSamples[static_cast<size_t> (indices[lane])];
-        for (size_t j = 0; j < static_cast<size_t> (n); ++j)
-            out[j] = y[j][at];
+        for (size_t j = static_cast<size_t> (whole); j < static_cast<size_t> (n); ++j)
+            out[j] = y[j][static_cast<size_t> (lane)];
     }
 }
 
@@ -336,15 +360,26 @@ void GrainEngine::voiceEnvelopeGroup (std::array<GrainVoice, VoiceBank::size>& v
     const auto zero = FloatLanes::broadcast (0.0f), one = FloatLanes::broadcast (1.0f);
     auto gain = lanesOf (decayGain);
     alignas (16) LaneRows window;
-    for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+    // Without punch in any lane the hold and line would only be worked out to be left unused.
+    const auto shape = [&] (auto punched)
     {
-        auto envelope = (gain - floor) * range;
-        gain = gain * multiplier;
-        const auto u = min (max ((since + FloatLanes::broadcast (static_cast<float> (j))) * rest, zero), one);
-        const auto line = whereBelow (u, hold, one, (one - u) * release);
-        envelope = whereBelow (zero, punch, envelope + (line - envelope) * punch, envelope);
-        max (envelope, zero).store (window[j].data());
-    }
+        for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+        {
+            auto envelope = (gain - floor) * range;
+            gain = gain * multiplier;
+            if constexpr (punched)
+            {
+                const auto u = min (max ((since + FloatLanes::broadcast (static_cast<float> (j))) * rest, zero), one);
+                const auto line = whereBelow (u, hold, one, (one - u) * release);
+                envelope = whereBelow (zero, punch, envelope + (line - envelope) * punch, envelope);
+            }
+            max (envelope, zero).store (window[j].data());
+        }
+    };
+    if (std::any_of (voicePunch.begin(), voicePunch.end(), [] (float p) { return p > 0.0f; }))
+        shape (std::true_type{});
+    else
+        shape (std::false_type{});
     gain.store (decayGain.data());
 
     std::array<float, chunkLength> own;
