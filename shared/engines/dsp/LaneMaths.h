@@ -82,6 +82,22 @@ namespace qel::fx
 {
     return phase - IntLanes::truncated (phase).toFloat();
 }
+
+/** Whether every lane of every group of phases stays within a turn of 0 over the next n steps of its step: there
+    lanesWrapTurns has no whole part to take away, and plain sums give the same values. The margin covers the
+    rounding of the n sums (half an ulp of a value below 1 each) and of the bound itself. */
+template <std::size_t groups>
+[[nodiscard]] inline bool staysWithinATurn (const std::array<FloatLanes, groups>& phase,
+                                            const std::array<FloatLanes, groups>& step, int n) noexcept
+{
+    const auto within = FloatLanes::broadcast (1.0f - static_cast<float> (n + 2) * 0x1p-23f);
+    const auto steps = FloatLanes::broadcast (static_cast<float> (n));
+    const auto zero = FloatLanes::broadcast (0.0f), one = FloatLanes::broadcast (1.0f);
+    FloatLanes beyond = zero;
+    for (std::size_t g = 0; g < groups; ++g)
+        beyond = beyond + whereBelow (abs (phase[g]) + abs (step[g]) * steps, within, zero, one);
+    return beyond.sum() == 0.0f;
+}
 /** A slow modulator's sine over a run of n samples: out[i] = turnSine of the phase before its i-th step, the phase
     stepping by step turns a sample (lanesWrapTurns after each, so that it ends where n single steps leave it). The
     sine is taken every slowSineSpan samples and drawn straight in between, which departs from it by at most
@@ -121,14 +137,8 @@ inline void lanesSlowSineRun (FloatLanes& phase, FloatLanes step, FloatLanes* ou
         }
     };
 
-    // A phase within a turn of 0 has no whole part for lanesWrapTurns to take away, so while every lane stays there
-    // the steps are plain sums, the same values. The margin covers the rounding of the n sums (half an ulp of a
-    // value below 1 each) and of the bound itself. A run shorter than a segment takes the wrapping steps: the test
-    // would cost it more than it saves.
-    std::array<float, FloatLanes::size> reach{};
-    (abs (phase) + abs (step) * c (static_cast<float> (n))).store (reach.data());
-    const float within = 1.0f - static_cast<float> (n + 2) * 0x1p-23f;
-    if (n >= slowSineSpan && std::all_of (reach.begin(), reach.end(), [within] (float r) { return r < within; }))
+    // A run shorter than a segment takes the wrapping steps: the test would cost it more than it saves.
+    if (n >= slowSineSpan && staysWithinATurn<1> ({phase}, {step}, n))
         run (std::false_type{});
     else
         run (std::true_type{});

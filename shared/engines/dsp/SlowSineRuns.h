@@ -8,21 +8,6 @@
 
 namespace qel::fx
 {
-/** Whether every phase stays strictly between -1 and 1 turn over the next m steps, with room to spare for the
-    rounding of the steps (a millionth of a turn, against at most eight half-ulps of a turn a segment): there the whole
-    part that lanesWrapTurns takes away is 0, so leaving the wrap out gives the same values. */
-template <std::size_t groups>
-[[nodiscard]] inline bool staysWithinATurn (const std::array<FloatLanes, groups>& phase,
-                                            const std::array<FloatLanes, groups>& step, int m) noexcept
-{
-    const auto one = FloatLanes::broadcast (1.0f), zero = FloatLanes::broadcast (0.0f);
-    const auto steps = FloatLanes::broadcast (static_cast<float> (m)), room = FloatLanes::broadcast (1.0e-6f);
-    FloatLanes beyond = zero;
-    for (std::size_t g = 0; g < groups; ++g)
-        beyond = beyond + whereBelow (abs (phase[g]) + abs (step[g]) * steps + room, one, zero, one);
-    return beyond.sum() == 0.0f;
-}
-
 /** lanesSlowSineRun for several groups of lanes over the same run: out[i][g] is what lanesSlowSineRun gives group g
     at sample i, phase[g] ends where it leaves that group's phase. Each phase steps through a chain of dependent
     operations sample by sample; taken group by group in turn within each sample, the chains of the groups overlap
