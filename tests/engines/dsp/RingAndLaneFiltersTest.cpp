@@ -65,6 +65,12 @@ TEST (MirroredRing, ReadsAsDelayRingValueForValue)
                 ASSERT_EQ (four[lane], expected) << "delay " << delays[k + lane] << " in lane " << lane;
             }
         }
+        // A run of reads, four at a time, in place.
+        constexpr std::size_t run = 4 * FloatLanes::size;
+        std::vector<float> read (delays.begin(), delays.begin() + run);
+        mirrored.readCubicRun (read.data(), read.data(), static_cast<int> (run));
+        for (std::size_t k = 0; k < run; ++k)
+            ASSERT_EQ (read[k], plain.readCubic (delays[k])) << "delay " << delays[k] << " at " << k << " of a run";
         plain.advance();
         mirrored.advance();
     }
