@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -227,7 +229,15 @@ void runBlocks (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * blockSize);
 }
 
-// Bursts of noise, untimed, each followed by a timed tail of silence in blocks of 128.
+double nanosecondsNow() noexcept
+{
+    return std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Bursts of noise, each followed by a tail of silence, in blocks of 128. The benchmark's own time is the tails'; the
+// counter tail_share divides the tails' cost per frame by the bursts', both timed in the same rounds, so that a
+// machine that changes speed during the run changes both alike. Each side takes its least disturbed round, whose
+// wall time is its CPU time.
 template <typename Engine>
 void runTail (benchmark::State& state)
 {
@@ -237,24 +247,31 @@ void runTail (benchmark::State& state)
     std::array<std::vector<float>, 2> output{std::vector<float> (longestBlock), std::vector<float> (longestBlock)};
     const auto engine = std::make_unique<Engine>(); // some engines are too large for the stack
     long frames = 0;
+    double signalNs = std::numeric_limits<double>::infinity(), tailNs = signalNs; // per frame, the least of the rounds
     while (state.KeepRunningBatch (tailLength / longestBlock))
     {
         state.PauseTiming();
+        const double burstStart = nanosecondsNow();
         for (int done = 0; done < burstLength; done += longestBlock)
         {
             const int at = done % (noiseLength - longestBlock);
             engine->process (noise.channels[0].data() + at, noise.channels[1].data() + at, output[0].data(),
                              output[1].data(), longestBlock);
+            benchmark::DoNotOptimize (output[0].data());
         }
+        signalNs = std::min (signalNs, (nanosecondsNow() - burstStart) / burstLength);
         state.ResumeTiming();
+        const double tailStart = nanosecondsNow();
         for (int done = 0; done < tailLength; done += longestBlock)
         {
             engine->process (silence.data(), silence.data(), output[0].data(), output[1].data(), longestBlock);
             benchmark::DoNotOptimize (output[0].data());
         }
+        tailNs = std::min (tailNs, (nanosecondsNow() - tailStart) / tailLength);
         frames += tailLength;
     }
     state.SetItemsProcessed (frames);
+    state.counters["tail_share"] = tailNs / signalNs;
 }
 
 template <typename Engine>
