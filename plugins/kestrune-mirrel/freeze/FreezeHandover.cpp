@@ -2,6 +2,7 @@
 
 #include "plugins/kestrune-mirrel/grains/GrainEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <utility>
@@ -66,6 +67,14 @@ void FreezeHandover::prepare (const GrainEngine& engine, double sampleRate)
             snapshotValid = false;
     }
     sizeFreezeSnapshot (snapshot, engine);
+    // The copy out's own loop has the ring's size from the start, and so has a snapshot that holds no loop, which
+    // becomes the next copy's after the swap: the audio thread never has to clear one.
+    sizeFreezeSnapshot (staging, engine);
+    const auto ring = static_cast<size_t> (engine.ringLength());
+    staging.buffer.resize (ring);
+    if (! snapshotValid)
+        snapshot.buffer.resize (ring);
+    stagingAt = -1;
     if (snapshotValid)
         restorePending.store (true);
     unlock();
@@ -76,6 +85,8 @@ void FreezeHandover::captureStep (const GrainEngine& engine, bool freezeOn, bool
 {
     expectedBeat = synced ? beat : -1.0;
     const std::int64_t previousStepAt = std::exchange (lastStepAt, engine.samplesProcessed());
+    if (! freezeOn || restorePending.load())
+        stagingAt = -1;
     if (! freezeOn)
     {
         if (! restorePending.load() && tryLock())
@@ -97,18 +108,14 @@ void FreezeHandover::captureStep (const GrainEngine& engine, bool freezeOn, bool
     const bool capturedInThisBlock = newCapture && previousStepAt >= 0 && engine.captureSample() >= previousStepAt;
     const bool due =
         (newCapture && ! capturedInThisBlock) || (looping && engine.samplesStillToCopy() == 0 && ! applied);
-    if (due && tryLock())
+    if (due && stagingAt < 0 && engine.captureFreezeLoop (staging, false))
     {
-        if (engine.captureFreezeLoop (snapshot))
-        {
-            snapshotValid = true;
-            applied = engine.freezeState() == FreezeState::looping && engine.samplesStillToCopy() == 0;
-            appliedGeneration = engine.captureGeneration();
-            if (newCapture)
-                anchorBeat.store (-1.0);
-        }
-        unlock();
+        stagingAt = 0;
+        stagingGeneration = engine.captureGeneration();
+        stagingComplete = engine.samplesStillToCopy() == 0;
     }
+    if (stagingAt >= 0)
+        copyOut (engine, previousStepAt);
 
     const int w = engine.loopLength();
     if (looping && w > 0 && synced && ! held && beatsPerSample > 0.0)
@@ -119,5 +126,38 @@ void FreezeHandover::captureStep (const GrainEngine& engine, bool freezeOn, bool
             anchor += span;
         anchorBeat.store (anchor);
     }
+}
+
+void FreezeHandover::copyOut (const GrainEngine& engine, std::int64_t previousStepAt) noexcept
+{
+    if (engine.freezeState() != FreezeState::looping || engine.captureGeneration() != stagingGeneration)
+    {
+        stagingAt = -1; // a newer capture, or a restored loop, has taken the ring
+        return;
+    }
+    // A piece a block, as many samples as make the whole ring in copyOutSeconds of audio; before the first step the
+    // block's length is not known, and the ring goes at once.
+    const int ring = engine.ringLength();
+    const auto blockSamples = previousStepAt >= 0 ? engine.samplesProcessed() - previousStepAt : std::int64_t{0};
+    const double piece = blockSamples > 0 ? std::ceil (static_cast<double> (ring) * static_cast<double> (blockSamples) /
+                                                       (copyOutSeconds * engine.sampleRate()))
+                                          : static_cast<double> (ring);
+    stagingAt =
+        engine.copyFrozenSamples (staging, stagingAt, static_cast<int> (std::clamp (piece, 1.0, double (ring))));
+    if (stagingAt < ring || ! tryLock())
+        return;
+    // A state restored since this step began holds the lock first or has asked for its loop by now: it keeps its
+    // place.
+    if (! restorePending.load())
+    {
+        if (stagingGeneration != appliedGeneration)
+            anchorBeat.store (-1.0);
+        std::swap (snapshot, staging);
+        snapshotValid = true;
+        applied = stagingComplete;
+        appliedGeneration = stagingGeneration;
+    }
+    unlock();
+    stagingAt = -1;
 }
 } // namespace qel::mirrel

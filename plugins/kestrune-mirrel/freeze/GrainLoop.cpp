@@ -117,7 +117,7 @@ void GrainEngine::setLoopPhase (int phase) noexcept
         ++loop.next;
 }
 
-bool GrainEngine::captureFreezeLoop (FreezeLoop& out) const noexcept
+bool GrainEngine::captureFreezeLoop (FreezeLoop& out, bool withSamples) const noexcept
 {
     // Only storage reserved beforehand is used, so that a capture on the audio thread never allocates.
     if (freezeState() != FreezeState::looping || out.spawns.capacity() < static_cast<size_t> (loop.count) ||
@@ -134,10 +134,21 @@ bool GrainEngine::captureFreezeLoop (FreezeLoop& out) const noexcept
         s.time -= loop.base;
         out.spawns.push_back (s);
     }
-    out.buffer.assign (frozen.samples.begin(), frozen.samples.end());
+    if (withSamples)
+        out.buffer.assign (frozen.samples.begin(), frozen.samples.end());
+    else
+        out.buffer.resize (frozen.samples.size()); // within the reserved room; a size kept from before writes nothing
     out.envelope.assign (frozen.envelope.begin(), frozen.envelope.end());
     out.classes.assign (frozen.classes.begin(), frozen.classes.end());
     return true;
+}
+
+int GrainEngine::copyFrozenSamples (FreezeLoop& out, int from, int count) const noexcept
+{
+    const int size = static_cast<int> (std::min (out.buffer.size(), frozen.samples.size()));
+    const int begin = std::clamp (from, 0, size), end = begin + std::clamp (count, 0, size - begin);
+    std::copy (frozen.samples.begin() + begin, frozen.samples.begin() + end, out.buffer.begin() + begin);
+    return end;
 }
 
 bool GrainEngine::applyFreezeLoop (const FreezeLoop& s) noexcept

@@ -116,7 +116,12 @@ public:
     void updatePitchNormalisation() noexcept;
     void updateReadDelay() noexcept;
 
-    bool captureFreezeLoop (FreezeLoop& out) const noexcept;
+    /** Copies the frozen loop into out, or all of it but the ring's samples without withSamples (copyFrozenSamples
+        then takes those in pieces); false where the room reserved in out is too small. Never allocates. */
+    bool captureFreezeLoop (FreezeLoop& out, bool withSamples = true) const noexcept;
+    /** Copies up to count of the frozen ring's samples, from index from on, into a loop that captureFreezeLoop has
+        sized; returns the index after the last one copied. */
+    int copyFrozenSamples (FreezeLoop& out, int from, int count) const noexcept;
     bool applyFreezeLoop (const FreezeLoop& snapshot) noexcept;
     static bool restoreFreezeLoop (const FreezeLoop& source, double newSampleRate, FreezeLoop& out);
 

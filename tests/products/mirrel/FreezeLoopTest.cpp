@@ -343,10 +343,11 @@ TEST (FreezeHandover, CopiesTheLoopOutAndKeepsARestoredOneUntilItIsApplied)
     handover.captureStep (engine, false, false, 0.0, 0.0);
     EXPECT_FALSE (handover.snapshotValid);
 }
-TEST (FreezeHandover, CopiesANewCaptureOutInTheBlockAfterTheOneThatMadeIt)
+TEST (FreezeHandover, CopiesACaptureOutInPiecesOverTheBlocksAfterTheOneThatMadeIt)
 {
-    // The block that captures copies the whole ring into the loop; the copy out of the loop waits one block, so that
-    // no one block carries both.
+    // The block that captures copies the whole ring into the loop; the copy out of the loop begins a block later and
+    // goes a piece a block, the ring in 40 ms of audio (1920 samples: four blocks of 512), so that no one block
+    // carries a whole copy. The snapshot changes only once the copy is whole.
     GrainEngine engine;
     engine.prepare (fs);
     FreezeHandover handover;
@@ -355,16 +356,37 @@ TEST (FreezeHandover, CopiesANewCaptureOutInTheBlockAfterTheOneThatMadeIt)
     const auto play = [&] (bool freezeOn)
     {
         mirrel_test::run (engine, block, 512, freeRunning());
-        handover.captureStep (engine, freezeOn, false, 0.0, 0.0);
+        EXPECT_NO_ALLOCATION (handover.captureStep (engine, freezeOn, false, 0.0, 0.0));
     };
     for (int b = 0; b < 100; ++b)
         play (false);
     engine.setFreeze (true);
     play (true);
     ASSERT_EQ (engine.freezeState(), FreezeState::looping);
-    EXPECT_FALSE (handover.snapshotValid);
-    play (true);
+    for (int b = 0; b < 4; ++b)
+    {
+        EXPECT_FALSE (handover.snapshotValid) << "block " << b;
+        play (true);
+    }
     EXPECT_TRUE (handover.snapshotValid);
     EXPECT_EQ (handover.appliedGeneration, engine.captureGeneration());
+    EXPECT_FALSE (handover.applied); // the frozen ring still takes input for a second
+
+    // Once the frozen ring has stopped taking input, the second copy is the ring as it stands, whole.
+    const FreezeLoop first = handover.snapshot;
+    while (engine.samplesStillToCopy() > 0)
+        play (true);
+    for (int b = 0; b < 4 && ! handover.applied; ++b)
+    {
+        EXPECT_EQ (handover.snapshot.buffer, first.buffer) << "a half-made copy took the snapshot's place";
+        play (true);
+    }
+    ASSERT_TRUE (handover.applied);
+    FreezeLoop whole;
+    qel::mirrel::sizeFreezeSnapshot (whole, engine);
+    ASSERT_TRUE (engine.captureFreezeLoop (whole));
+    EXPECT_EQ (handover.snapshot.buffer, whole.buffer);
+    EXPECT_EQ (handover.snapshot.spawns.size(), whole.spawns.size());
+    EXPECT_EQ (handover.snapshot.length, whole.length);
 }
 } // namespace
