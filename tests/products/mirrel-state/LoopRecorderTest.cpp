@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -125,7 +126,9 @@ TEST (LoopRecorder, ACopyThatTheRingOvertakesFails)
     LoopRecorder r;
     r.prepare (fs, 0.05); // 2400 samples; the limiter is not prepared and passes them through
     const auto valueAt = [] (std::uint64_t n) { return float (n % 1000 + 1) * 1.0e-4f; };
-    std::atomic<bool> stop{false};
+    // Where the copies keep failing (a sanitizer slows them far more than the writer), the writer pauses once, so
+    // that one can get through.
+    std::atomic<bool> stop{false}, starved{false};
     std::thread writer (
         [&]
         {
@@ -136,10 +139,12 @@ TEST (LoopRecorder, ACopyThatTheRingOvertakesFails)
                 for (auto& x : chunk)
                     x = valueAt (n++);
                 r.record (chunk.data(), chunk.data(), int (chunk.size()));
+                if (starved.exchange (false))
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
             }
         });
 
-    int succeeded = 0, checked = 0;
+    int succeeded = 0, checked = 0, failedInARow = 0;
     juce::AudioBuffer<float> out;
     const auto until = juce::Time::getMillisecondCounter() + 300;
     while (juce::Time::getMillisecondCounter() < until)
@@ -149,7 +154,15 @@ TEST (LoopRecorder, ACopyThatTheRingOvertakesFails)
             continue;
         const auto start = w - 2400 + 16;
         if (! r.copyLast (start, 1200, out))
+        {
+            if (++failedInARow == 500)
+            {
+                starved.store (true);
+                failedInARow = 0;
+            }
             continue;
+        }
+        failedInARow = 0;
         ++succeeded;
         for (int k = 0; k < 1200; ++k)
             checked += out.getSample (0, k) == valueAt (start + std::uint64_t (k)) ? 0 : 1;
