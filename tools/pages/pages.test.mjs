@@ -42,7 +42,6 @@ function controlRects() {
     ".roots",
     ".weights",
     ".clip-handle",
-    ".tool-button",
     ".unit-title",
     ".header-tool",
     ".delay-meter",

@@ -1,4 +1,4 @@
 import { pageConfig } from "../../../shared/jsui/vite.page.ts";
 
 // The development server answers at the product's development page address.
-export default pageConfig(import.meta.dirname, 5174);
+export default pageConfig("Kestrune Glitchen", import.meta.dirname, 5174);

@@ -1,4 +1,4 @@
 import { pageConfig } from "../../../shared/jsui/vite.page.ts";
 
 // The development server answers at the product's development page address.
-export default pageConfig(import.meta.dirname, 5172);
+export default pageConfig("Kestrune Mirrel", import.meta.dirname, 5172);

@@ -1,4 +1,4 @@
 import { pageConfig } from "../../../shared/jsui/vite.page.ts";
 
 // The development server answers at the product's development page address.
-export default pageConfig(import.meta.dirname, 5171);
+export default pageConfig("Kestrune Talvik", import.meta.dirname, 5171);

@@ -2,21 +2,12 @@
 import {
   installMockBridge,
   mockBandSplit,
+  mockBipolar,
+  mockDecibels,
   mockText,
   percent,
   type MockParameter,
 } from "@kestrune/jsui/mock/mockBridge";
-
-const bipolar = (id: string, name: string): MockParameter => ({
-  id,
-  name,
-  kind: "slider",
-  start: -100,
-  end: 100,
-  interval: 0.1,
-  initial: 0,
-  text: mockText.signedPercent,
-});
 
 const parameters: MockParameter[] = [
   { id: "on", name: "On", kind: "toggle", initial: 1 },
@@ -50,7 +41,7 @@ const parameters: MockParameter[] = [
     ...percent("ring.lp", "Ring High Cut", 60),
     text: (v) => mockText.hertz(300 * Math.pow(66.7, Math.pow(v / 100, 0.4))),
   },
-  bipolar("ring.rect", "Ring Rectify"),
+  mockBipolar("ring.rect", "Ring Rectify"),
   { id: "ring.mode", name: "Ring Mode", kind: "choice", initial: 0, choices: ["Wobble", "Octave"] },
   percent("rust.grind", "Rust Grind", 50),
   { id: "rust.mode", name: "Rust Mode", kind: "choice", initial: 0, choices: ["Oxide", "Contact"] },
@@ -60,8 +51,8 @@ const parameters: MockParameter[] = [
     ...percent("amp.bit", "Drive Bit", 50),
     text: (v) => (v < 5 ? "Off" : mockText.hertz(48000 * Math.pow(1500 / 48000, Math.pow(v / 100, 1.1)))),
   },
-  bipolar("amp.tone", "Drive Tone"),
-  bipolar("tone", "Tone"),
+  mockBipolar("amp.tone", "Drive Tone"),
+  mockBipolar("tone", "Tone"),
   {
     id: "cmp.sensitivity",
     name: "Comp Sensitivity",
@@ -102,28 +93,10 @@ const parameters: MockParameter[] = [
     initial: 50,
     text: mockText.ms,
   },
-  {
-    id: "cmp.gain",
-    name: "Comp Makeup",
-    kind: "slider",
-    start: -12,
-    end: 36,
-    interval: 0.1,
-    initial: 0,
-    text: mockText.decibels,
-  },
+  mockDecibels("cmp.gain", "Comp Makeup", -12, 36),
   { id: "cmp.scfilter", name: "Comp SC Filter", kind: "toggle", initial: 0 },
   { id: "cmp.automakeup", name: "Comp Auto Makeup", kind: "toggle", initial: 0 },
-  {
-    id: "level",
-    name: "Level",
-    kind: "slider",
-    start: -12,
-    end: 12,
-    interval: 0.1,
-    initial: 0,
-    text: mockText.decibels,
-  },
+  mockDecibels("level", "Level", -12, 12),
   ...mockBandSplit([
     ["ring.", "Ring Mod"],
     ["crush.", "Crasher"],

@@ -8,6 +8,7 @@ import {
   mockHeaderNatives,
   mockText,
   mockToggle,
+  mockUnit,
   percent,
   type MockEmitter,
   type MockParameter,
@@ -20,13 +21,7 @@ const lfoRows = ["1/8", "1/4", "1/2", "1/1", "2", "4"];
 const row = (rows: string[], x: number, falling = false) =>
   rows[Math.round((rows.length - 1) * (falling ? 1 - x : x))] ?? "";
 
-const unit = (id: string, name: string, initial: number, text: (v: number) => string): MockParameter => ({
-  id,
-  name,
-  kind: "slider",
-  initial,
-  text,
-});
+const unit = mockUnit;
 const toggle = mockToggle;
 const pick = mockChoice;
 const mixLevel = (v: number) => {

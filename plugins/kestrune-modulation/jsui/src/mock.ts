@@ -2,28 +2,15 @@
 import {
   installMockBridge,
   mockBandSplit,
+  mockBipolar,
+  mockDecibels,
+  mockDivisions,
+  mockUnit,
   mockText,
   percent,
   type MockParameter,
 } from "@kestrune/jsui/mock/mockBridge";
 
-const divisions = [
-  "1/1.",
-  "1/1",
-  "1/2.",
-  "1/1T",
-  "1/2",
-  "1/4.",
-  "1/2T",
-  "1/4",
-  "1/8.",
-  "1/4T",
-  "1/8",
-  "1/16.",
-  "1/8T",
-  "1/16",
-  "1/32",
-];
 const waveGroups = ["Basic", "Glide", "Random", "Experimental"];
 const waveNames = [
   ["Sine", "Triangle", "Ramp Up", "Ramp Down", "Square", "Pulse"],
@@ -67,13 +54,7 @@ const parameters: MockParameter[] = [
   percent("tape.noise", "Tape Noise", 0),
   { id: "tape.stereo", name: "Tape Stereo", kind: "toggle", initial: 1 },
   percent("trem.amount", "Tremolo Amount", 50),
-  {
-    id: "trem.rate",
-    name: "Tremolo Rate",
-    kind: "slider",
-    initial: 0.5,
-    text: (v) => `${Math.round(2000 * Math.pow(0.005, v))} ms`,
-  },
+  mockUnit("trem.rate", "Tremolo Rate", 0.5, (v) => `${Math.round(2000 * Math.pow(0.005, v))} ms`),
   { id: "trem.sync", name: "Tremolo Sync", kind: "toggle", initial: 0 },
   percent("trem.shape", "Tremolo Shape", 50),
   percent("trem.tube", "Tremolo Tube", 0),
@@ -127,7 +108,7 @@ const parameters: MockParameter[] = [
     kind: "slider",
     interval: 0.0001,
     initial: 0.5,
-    text: (v) => divisions[Math.round(v * 14)] ?? "",
+    text: (v) => mockDivisions[Math.round(v * 14)] ?? "",
   },
   { id: "filter.sync", name: "Filter Sync", kind: "toggle", initial: 0 },
   {
@@ -138,16 +119,7 @@ const parameters: MockParameter[] = [
     choices: ["Triangle", "Ramp", "Square"],
   },
   { id: "filter.stereo", name: "Filter Stereo", kind: "toggle", initial: 0 },
-  {
-    id: "tone",
-    name: "Tone",
-    kind: "slider",
-    start: -100,
-    end: 100,
-    interval: 0.1,
-    initial: 0,
-    text: mockText.signedPercent,
-  },
+  mockBipolar("tone", "Tone"),
   {
     id: "trem.attack",
     name: "Tremolo Attack",
@@ -158,16 +130,7 @@ const parameters: MockParameter[] = [
     initial: 0,
     text: mockText.seconds,
   },
-  {
-    id: "level",
-    name: "Level",
-    kind: "slider",
-    start: -12,
-    end: 12,
-    interval: 0.1,
-    initial: 0,
-    text: mockText.decibels,
-  },
+  mockDecibels("level", "Level", -12, 12),
   {
     id: "pitch.high",
     name: "Pitch High",

@@ -3,12 +3,18 @@
  * history, a simple dice and mutation, the play position while Run is on, controller learn and the settings.
  * Query options beside the kit's: notes (a busier song), playing (the position runs from the start).
  */
-import { installMockBridge, type MockEmitter, type MockParameter } from "@kestrune/jsui/mock/mockBridge";
+import {
+  installMockBridge,
+  mockChoice,
+  mockText,
+  type MockEmitter,
+  type MockParameter,
+} from "@kestrune/jsui/mock/mockBridge";
 import { edition, freeEdition } from "./edition";
 import { defaultSong, readSong, repetitions, scaleIntervals, writeSong, type Song } from "./song/model";
 
 const options = new URLSearchParams(location.search);
-const percent = (v: number) => `${Math.round(v * 100)} %`;
+const percent = mockText.fraction;
 const styleAmount = (v: number) => {
   const n = Math.round((v - 0.5) * 200);
   return n === 0 ? "Style" : `${n > 0 ? "+" : ""}${n} %`;
@@ -23,13 +29,7 @@ const whole = (id: string, name: string, start: number, end: number, initial: nu
   initial,
   text: (v) => String(Math.round(v)),
 });
-const choiceOf = (id: string, name: string, choices: string[], initial: number): MockParameter => ({
-  id,
-  name,
-  kind: "choice",
-  choices,
-  initial,
-});
+const choiceOf = mockChoice;
 
 const parameters: MockParameter[] = [
   { id: "run", name: "Run", kind: "toggle", initial: 1 },

@@ -1,75 +1,31 @@
 /** The development stand-in for Kestrune Talvik's plug-in side: every parameter in the plug-in's order. */
 import {
+  emitMockHeaderTools,
   installMockBridge,
   mockBandSplit,
+  mockBipolar,
+  mockChoice,
+  mockDecibels,
+  mockDivisions,
   mockEq,
+  mockHeaderNatives,
   mockText,
+  mockToggle,
+  mockUnit,
   percent,
   type MockEmitter,
   type MockParameter,
 } from "@kestrune/jsui/mock/mockBridge";
 import { chainOrderName } from "./chainOrder";
 
-const divisions = [
-  "1/1.",
-  "1/1",
-  "1/2.",
-  "1/1T",
-  "1/2",
-  "1/4.",
-  "1/2T",
-  "1/4",
-  "1/8.",
-  "1/4T",
-  "1/8",
-  "1/16.",
-  "1/8T",
-  "1/16",
-  "1/32",
-];
-
-const toggle = (id: string, name: string, initial = 0): MockParameter => ({
-  id,
-  name,
-  kind: "toggle",
-  initial,
-});
-const pick = (id: string, name: string, choices: string[], initial = 0): MockParameter => ({
-  id,
-  name,
-  kind: "choice",
-  initial,
-  choices,
-});
-const db = (id: string, name: string, start: number, end: number, initial = 0): MockParameter => ({
-  id,
-  name,
-  kind: "slider",
-  start,
-  end,
-  interval: 0.1,
-  initial,
-  text: mockText.decibels,
-});
-const bipolar = (id: string, name: string): MockParameter => ({
-  id,
-  name,
-  kind: "slider",
-  start: -100,
-  end: 100,
-  interval: 0.1,
-  initial: 0,
-  text: mockText.signedPercent,
-});
+const divisions = mockDivisions;
+const toggle = mockToggle;
+const pick = mockChoice;
+const db = mockDecibels;
+const bipolar = mockBipolar;
 const hertz = (id: string, name: string, start: number, end: number, centre: number, initial: number) =>
   ({ id, name, kind: "slider", start, end, centre, initial, text: mockText.hertz }) satisfies MockParameter;
-const position = (id: string, name: string, initial: number, text: (v: number) => string): MockParameter => ({
-  id,
-  name,
-  kind: "slider",
-  initial,
-  text,
-});
+const unit = mockUnit;
 const ms = (id: string, name: string, start: number, end: number, centre: number, initial: number) =>
   ({ id, name, kind: "slider", start, end, centre, initial, text: mockText.ms }) satisfies MockParameter;
 
@@ -106,12 +62,7 @@ const parameters: MockParameter[] = [
   percent("mod.tape.noise", "Modulation Tape Noise", 0),
   toggle("mod.tape.stereo", "Modulation Tape Stereo", 1),
   percent("mod.trem.amount", "Modulation Tremolo Amount", 50),
-  position(
-    "mod.trem.rate",
-    "Modulation Tremolo Rate",
-    0.5,
-    (v) => `${Math.round(2000 * Math.pow(0.005, v))} ms`,
-  ),
+  unit("mod.trem.rate", "Modulation Tremolo Rate", 0.5, (v) => `${Math.round(2000 * Math.pow(0.005, v))} ms`),
   toggle("mod.trem.sync", "Modulation Tremolo Sync"),
   percent("mod.trem.shape", "Modulation Tremolo Shape", 50),
   percent("mod.trem.tube", "Modulation Tremolo Tube", 0),
@@ -132,13 +83,13 @@ const parameters: MockParameter[] = [
   percent("mod.filter.freq", "Modulation Filter Freq", 48.7),
   percent("mod.filter.q", "Modulation Filter Q", 58),
   percent("mod.filter.range", "Modulation Filter Range", 61),
-  position("mod.filter.time", "Modulation Filter Time", 0.5, (v) => divisions[Math.round(v * 14)] ?? ""),
+  unit("mod.filter.time", "Modulation Filter Time", 0.5, (v) => divisions[Math.round(v * 14)] ?? ""),
   toggle("mod.filter.sync", "Modulation Filter Sync"),
   pick("mod.filter.wave", "Modulation Filter Wave", ["Triangle", "Ramp", "Square"]),
   toggle("mod.filter.stereo", "Modulation Filter Stereo"),
   toggle("dly.on", "Delay On", 1),
-  position("dly.ltime", "Delay Left Time", 5 / 14, (v) => divisions[14 - Math.round(v * 14)] ?? ""),
-  position("dly.rtime", "Delay Right Time", 5 / 14, (v) => divisions[14 - Math.round(v * 14)] ?? ""),
+  unit("dly.ltime", "Delay Left Time", 5 / 14, (v) => divisions[14 - Math.round(v * 14)] ?? ""),
+  unit("dly.rtime", "Delay Right Time", 5 / 14, (v) => divisions[14 - Math.round(v * 14)] ?? ""),
   toggle("dly.sync", "Delay Sync L/R", 1),
   toggle("dly.timeunit", "Delay Time Unit"),
   pick("dly.dtype", "Delay Type", ["Normal", "Wide", "Ping Pong"]),
@@ -257,9 +208,7 @@ export function installMock(): void {
         const left = time("dly.ltime");
         return [left, plain("dly.sync") > 0.5 ? left : time("dly.rtime")];
       },
-      tunerSetOpen: (args) => ({ open: Boolean(args[0]), mute: false }),
-      tunerSetMute: (args) => ({ open: true, mute: Boolean(args[0]) }),
-      eqSpectrumSetOpen: (args) => Boolean(args[0]),
+      ...mockHeaderNatives,
     },
     tick: (emitter, seconds) => {
       beat = (beat + 0.022 * 2) % 1;
@@ -267,18 +216,7 @@ export function installMock(): void {
       emitter.emit("delayMeter", { level: 0.2 + 0.7 * Math.exp(-beat * 6), strikes, bpm: 120 });
       emitter.emit("filterMod", { modL: Math.sin(seconds * 2), modR: Math.cos(seconds * 2) });
       emitter.emit("pitchMod", { semitones: -6 + 6 * Math.sin(seconds), phase: (seconds / 2) % 1 });
-      emitter.emit("tuner", {
-        signal: true,
-        holding: false,
-        note: "A",
-        octave: 4,
-        cents: 6 * Math.sin(seconds * 3),
-        hz: 440,
-        mute: false,
-      });
-      emitter.emit("eqSpectrum", {
-        db: Array.from({ length: 160 }, (_, k) => -30 - k * 0.25 + 6 * Math.sin(k / 9 + seconds * 4)),
-      });
+      emitMockHeaderTools(emitter, seconds);
       if (Math.round(emitter.plain("gln.engine")) === 4) {
         const thr = -emitter.plain("gln.cmp.sensitivity");
         const pts: number[] = [];

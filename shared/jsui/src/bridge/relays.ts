@@ -4,8 +4,10 @@ import {
   getComboBoxState,
   getSliderState,
   getToggleState,
+  type ComboBoxState,
   type SliderProperties,
   type SliderState,
+  type ToggleState,
 } from "juce-frontend";
 import { callNative, initialisationData, nativeExists, reportFailure } from "./backend";
 
@@ -80,78 +82,79 @@ function sliderFrom(id: string, state: SliderState): SliderRelay {
   };
 }
 
+function toggleFrom(id: string, state: ToggleState): ToggleRelay {
+  const value = signal(state.getValue());
+  const parameterIndex = signal(state.properties.parameterIndex);
+  const name = signal(state.properties.name);
+  state.valueChangedEvent.addListener(() => (value.value = state.getValue()));
+  state.propertiesChangedEvent.addListener(() => {
+    parameterIndex.value = state.properties.parameterIndex;
+    name.value = state.properties.name;
+  });
+  return {
+    id,
+    value,
+    parameterIndex,
+    name,
+    known: initialisationData("__juce__toggles").includes(id),
+    set(next) {
+      state.setValue(next);
+      value.value = next;
+    },
+  };
+}
+
+function choiceFrom(id: string, state: ComboBoxState): ChoiceRelay {
+  const index = signal(state.getChoiceIndex());
+  const list = signal<string[]>([...state.properties.choices]);
+  const parameterIndex = signal(state.properties.parameterIndex);
+  const name = signal(state.properties.name);
+  const refresh = () => (index.value = Math.max(0, state.getChoiceIndex()));
+  state.valueChangedEvent.addListener(refresh);
+  state.propertiesChangedEvent.addListener(() => {
+    list.value = [...state.properties.choices];
+    parameterIndex.value = state.properties.parameterIndex;
+    name.value = state.properties.name;
+    refresh();
+  });
+  return {
+    id,
+    index,
+    choices: list,
+    parameterIndex,
+    name,
+    known: initialisationData("__juce__comboBoxes").includes(id),
+    set(next) {
+      const count = list.peek().length;
+      if (count < 1) return;
+      const clamped = Math.min(count - 1, Math.max(0, Math.round(next)));
+      state.setChoiceIndex(clamped);
+      index.value = clamped;
+    },
+  };
+}
+
+/** A parameter's relay is made on first use and shared by every control over it. */
+function kept<R>(relays: Map<string, R>, id: string, make: () => R): R {
+  let relay = relays.get(id);
+  if (!relay) relays.set(id, (relay = make()));
+  return relay;
+}
+
 const sliders = new Map<string, SliderRelay>();
 const toggles = new Map<string, ToggleRelay>();
 const choices = new Map<string, ChoiceRelay>();
 
 export function slider(id: string): SliderRelay {
-  let relay = sliders.get(id);
-  if (!relay) sliders.set(id, (relay = sliderFrom(id, getSliderState(id))));
-  return relay;
+  return kept(sliders, id, () => sliderFrom(id, getSliderState(id)));
 }
 
 export function toggle(id: string): ToggleRelay {
-  let relay = toggles.get(id);
-  if (!relay) {
-    const state = getToggleState(id);
-    const value = signal(state.getValue());
-    const parameterIndex = signal(state.properties.parameterIndex);
-    const name = signal(state.properties.name);
-    state.valueChangedEvent.addListener(() => (value.value = state.getValue()));
-    state.propertiesChangedEvent.addListener(() => {
-      parameterIndex.value = state.properties.parameterIndex;
-      name.value = state.properties.name;
-    });
-    relay = {
-      id,
-      value,
-      parameterIndex,
-      name,
-      known: initialisationData("__juce__toggles").includes(id),
-      set(next) {
-        state.setValue(next);
-        value.value = next;
-      },
-    };
-    toggles.set(id, relay);
-  }
-  return relay;
+  return kept(toggles, id, () => toggleFrom(id, getToggleState(id)));
 }
 
 export function choice(id: string): ChoiceRelay {
-  let relay = choices.get(id);
-  if (!relay) {
-    const state = getComboBoxState(id);
-    const index = signal(state.getChoiceIndex());
-    const list = signal<string[]>([...state.properties.choices]);
-    const parameterIndex = signal(state.properties.parameterIndex);
-    const name = signal(state.properties.name);
-    const refresh = () => (index.value = Math.max(0, state.getChoiceIndex()));
-    state.valueChangedEvent.addListener(refresh);
-    state.propertiesChangedEvent.addListener(() => {
-      list.value = [...state.properties.choices];
-      parameterIndex.value = state.properties.parameterIndex;
-      name.value = state.properties.name;
-      refresh();
-    });
-    relay = {
-      id,
-      index,
-      choices: list,
-      parameterIndex,
-      name,
-      known: initialisationData("__juce__comboBoxes").includes(id),
-      set(next) {
-        const count = list.peek().length;
-        if (count < 1) return;
-        const clamped = Math.min(count - 1, Math.max(0, Math.round(next)));
-        state.setChoiceIndex(clamped);
-        index.value = clamped;
-      },
-    };
-    choices.set(id, relay);
-  }
-  return relay;
+  return kept(choices, id, () => choiceFrom(id, getComboBoxState(id)));
 }
 
 /** A short gesture for a single step (wheel, keys): opened on the first step, closed after a pause. */
@@ -184,6 +187,17 @@ export function parameterDefaults(): Promise<Record<string, number>> {
     });
   }
   return defaults;
+}
+
+/** Puts a parameter back to the plug-in's default, as one gesture: what a double-click on its control does. */
+export function resetToDefault(relay: SliderRelay): void {
+  void parameterDefaults().then((all) => {
+    const plain = all[relay.id];
+    if (typeof plain !== "number") return;
+    relay.beginGesture();
+    relay.set(relay.toNormalised(plain));
+    relay.endGesture();
+  });
 }
 
 /** The display text of a parameter's current value, from the plug-in. */

@@ -1,7 +1,8 @@
 /** Choices of one parameter: a segmented row for a few, a stepper with a list for more. */
 import { useSignal } from "@preact/signals";
+import type { JSX } from "preact";
 import { useMemo } from "preact/hooks";
-import { choice } from "../bridge/relays";
+import { choice, type ChoiceRelay } from "../bridge/relays";
 import { NextIcon, PreviousIcon } from "../icons/icons";
 import { Popup } from "../chrome/Popup";
 
@@ -13,18 +14,41 @@ export interface ChoiceProps {
   tooltip?: string;
 }
 
-export function Segmented({ id, label, short, tooltip }: ChoiceProps) {
-  const relay = useMemo(() => choice(id), [id]);
+export interface RadioButtonsProps {
+  relay: ChoiceRelay;
+  class: string;
+  label: string;
+  title?: string;
+  style?: JSX.CSSProperties;
+  /** Texts for the buttons by choice index, where they differ from the plug-in's. */
+  short?: string[];
+  /** The choice indices that have a button, in order; every choice by default. */
+  only?: readonly number[];
+}
+
+/** One button per choice in a radio group, the current one lit. */
+export function RadioButtons({
+  relay,
+  class: className,
+  label,
+  title,
+  style,
+  short,
+  only,
+}: RadioButtonsProps) {
   const current = relay.index.value;
+  const texts = relay.choices.value;
+  const shown = only ?? texts.map((_, i) => i);
   return (
     <div
-      class="segmented"
+      class={className}
       role="radiogroup"
       aria-label={label}
-      title={tooltip ?? label}
+      title={title}
+      style={style}
       data-parameter-index={relay.parameterIndex}
     >
-      {relay.choices.value.map((text, i) => (
+      {shown.map((i) => (
         <button
           type="button"
           role="radio"
@@ -32,10 +56,17 @@ export function Segmented({ id, label, short, tooltip }: ChoiceProps) {
           class={i === current ? "is-on" : ""}
           onClick={() => relay.set(i)}
         >
-          {short?.[i] ?? text}
+          {short?.[i] ?? texts[i] ?? ""}
         </button>
       ))}
     </div>
+  );
+}
+
+export function Segmented({ id, label, short, tooltip }: ChoiceProps) {
+  const relay = useMemo(() => choice(id), [id]);
+  return (
+    <RadioButtons relay={relay} class="segmented" label={label} title={tooltip ?? label} short={short} />
   );
 }
 
@@ -90,26 +121,12 @@ export function Stepper({ id, label, tooltip }: ChoiceProps) {
 /** The engine choice: one button per engine. */
 export function EngineSelector({ id, columns }: { id: string; columns: number }) {
   const relay = useMemo(() => choice(id), [id]);
-  const current = relay.index.value;
   return (
-    <div
+    <RadioButtons
+      relay={relay}
       class="engines"
-      role="radiogroup"
-      aria-label="Engine"
+      label="Engine"
       style={{ gridTemplateColumns: `repeat(${columns}, 1fr)` }}
-      data-parameter-index={relay.parameterIndex}
-    >
-      {relay.choices.value.map((text, i) => (
-        <button
-          type="button"
-          role="radio"
-          aria-checked={i === current}
-          class={i === current ? "is-on" : ""}
-          onClick={() => relay.set(i)}
-        >
-          {text}
-        </button>
-      ))}
-    </div>
+    />
   );
 }

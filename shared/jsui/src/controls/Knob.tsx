@@ -1,7 +1,7 @@
 /** A rotary control over one parameter of the plug-in. */
 import { useComputed, useSignalEffect } from "@preact/signals";
 import { useMemo, useRef } from "preact/hooks";
-import { knobText, parameterDefaults, slider, stepGesture, toggle } from "../bridge/relays";
+import { knobText, resetToDefault, slider, stepGesture, toggle } from "../bridge/relays";
 
 export type KnobSize = "s" | "m" | "l";
 
@@ -156,15 +156,6 @@ export function Knob({
     e.preventDefault();
     step(target);
   };
-  const onDoubleClick = () => {
-    parameterDefaults().then((defaults) => {
-      const plain = defaults[id];
-      if (typeof plain !== "number") return;
-      relay.beginGesture();
-      relay.set(relay.toNormalised(plain));
-      relay.endGesture();
-    });
-  };
 
   return (
     <div class={`knob knob--${size}${idle ? " is-idle" : ""}`} data-parameter-index={index}>
@@ -186,7 +177,7 @@ export function Knob({
         onLostPointerCapture={finish}
         onWheel={onWheel}
         onKeyDown={onKeyDown}
-        onDblClick={onDoubleClick}
+        onDblClick={() => resetToDefault(relay)}
       >
         <svg width={px} height={px} aria-hidden="true">
           <circle class="knob-face" cx={c} cy={c} r={r - 4.5} />

@@ -1,7 +1,7 @@
 /** A whole-number parameter as a compact field: minus and plus, drag or wheel on the figure, arrow keys. */
 import { useComputed, useSignalEffect } from "@preact/signals";
 import { useMemo, useRef } from "preact/hooks";
-import { knobText, parameterDefaults, slider, stepGesture } from "../bridge/relays";
+import { knobText, resetToDefault, slider, stepGesture } from "../bridge/relays";
 import { MinusIcon, PlusIcon } from "../icons/icons";
 
 export interface NumberStepperProps {
@@ -64,14 +64,6 @@ export function NumberStepper({ id, label, tooltip, idle = false }: NumberSteppe
     drag.current = null;
     if (d.begun) relay.endGesture();
   };
-  const onDoubleClick = () =>
-    parameterDefaults().then((defaults) => {
-      const plain = defaults[id];
-      if (typeof plain !== "number") return;
-      relay.beginGesture();
-      relay.set(relay.toNormalised(plain));
-      relay.endGesture();
-    });
 
   return (
     <div
@@ -105,7 +97,7 @@ export function NumberStepper({ id, label, tooltip, idle = false }: NumberSteppe
         onPointerMove={onPointerMove}
         onPointerUp={finish}
         onPointerCancel={finish}
-        onDblClick={onDoubleClick}
+        onDblClick={() => resetToDefault(relay)}
       >
         {text}
       </div>

@@ -81,6 +81,12 @@ export const DiceIcon = icon(
     <circle cx="5.8" cy="10.2" r=".4" fill="currentColor" />
   </>,
 );
+export const MutateIcon = icon(
+  <>
+    <path d="M2.5 10.5c1.5 0 2-5 3.5-5s2 5 3.5 5 2-5 3.5-5" />
+    <path d="M8 1.8v1.4M8 12.8v1.4" />
+  </>,
+);
 export const TrashIcon = icon(<path d="M3 4.5h10M6.3 4.5V3h3.4v1.5M4.5 4.5l.6 8.5h5.8l.6-8.5" />);
 export const MenuIcon = icon(
   <>

@@ -453,3 +453,61 @@ export const mockChoice = (id: string, name: string, choices: string[], initial 
   initial,
   choices,
 });
+
+/** A control over the travel 0..1 with a text of its own: a time or rate whose scale the text gives. */
+export const mockUnit = (id: string, name: string, initial: number, text: MockText): MockParameter => ({
+  id,
+  name,
+  kind: "slider",
+  initial,
+  text,
+});
+
+/** A bipolar amount, -100 % to +100 % with the centre at rest. */
+export const mockBipolar = (id: string, name: string): MockParameter => ({
+  id,
+  name,
+  kind: "slider",
+  start: -100,
+  end: 100,
+  interval: 0.1,
+  initial: 0,
+  text: mockText.signedPercent,
+});
+
+/** A level in decibels, in tenths. */
+export const mockDecibels = (
+  id: string,
+  name: string,
+  start: number,
+  end: number,
+  initial = 0,
+): MockParameter => ({
+  id,
+  name,
+  kind: "slider",
+  start,
+  end,
+  interval: 0.1,
+  initial,
+  text: mockText.decibels,
+});
+
+/** The note divisions of the tempo-synced times, longest first. */
+export const mockDivisions = [
+  "1/1.",
+  "1/1",
+  "1/2.",
+  "1/1T",
+  "1/2",
+  "1/4.",
+  "1/2T",
+  "1/4",
+  "1/8.",
+  "1/4T",
+  "1/8",
+  "1/16.",
+  "1/8T",
+  "1/16",
+  "1/32",
+];

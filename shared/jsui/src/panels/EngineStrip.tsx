@@ -1,7 +1,7 @@
 /** One module's strip: its engine selector, the engine's panel, the band split and mix, tone, level. */
 import type { ComponentChildren, FunctionComponent } from "preact";
 import { useMemo } from "preact/hooks";
-import { choice } from "../bridge/relays";
+import { choice, slider } from "../bridge/relays";
 import { EngineSelector } from "../controls/Choice";
 import { Knob } from "../controls/Knob";
 import { BandSplit } from "./BandSplit";
@@ -15,6 +15,15 @@ export interface EngineDef {
   /** The engine's identifier prefix, with its full stop. */
   prefix: string;
   Panel: FunctionComponent<EnginePanelProps>;
+}
+
+/** The size of an engine panel's picture, in CSS pixels. */
+export const pictureWidth = 190;
+export const pictureHeight = 76;
+
+/** Reads plain parameter values of this module for a picture. */
+export function usePlain(module: string, ids: string[]) {
+  return useMemo(() => Object.fromEntries(ids.map((id) => [id, slider(`${module}${id}`)])), [module]);
 }
 
 export interface EngineStripProps extends EnginePanelProps {

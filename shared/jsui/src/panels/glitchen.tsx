@@ -7,14 +7,15 @@ import { Knob } from "../controls/Knob";
 import { Toggle } from "../controls/Toggle";
 import { Canvas, palette, type Painter } from "../displays/Canvas";
 import { caption, clamp01, grid, type Palette } from "../displays/draw";
-import { Controls, Row, type EngineDef, type EnginePanelProps } from "./EngineStrip";
-
-const pictureWidth = 190;
-const pictureHeight = 76;
-
-function usePlain(module: string, ids: string[]) {
-  return useMemo(() => Object.fromEntries(ids.map((id) => [id, slider(`${module}${id}`)])), [module]);
-}
+import {
+  Controls,
+  pictureHeight,
+  pictureWidth,
+  Row,
+  usePlain,
+  type EngineDef,
+  type EnginePanelProps,
+} from "./EngineStrip";
 
 /** Draws output against input, both -1..1, with the unity line beneath. */
 function transfer(g: CanvasRenderingContext2D, w: number, h: number, p: Palette, f: (x: number) => number) {

@@ -2,7 +2,7 @@
 import { useSignal } from "@preact/signals";
 import { useEffect, useMemo } from "preact/hooks";
 import { callNative, nativeExists, onEvent } from "../bridge/backend";
-import { choice, slider, toggle } from "../bridge/relays";
+import { choice, toggle } from "../bridge/relays";
 import { showError } from "../chrome/errors";
 import { Popup } from "../chrome/Popup";
 import { Segmented, Stepper } from "../controls/Choice";
@@ -10,15 +10,15 @@ import { Knob } from "../controls/Knob";
 import { Toggle } from "../controls/Toggle";
 import { Canvas, palette, type Painter } from "../displays/Canvas";
 import { caption, clamp01, curve, frequencyPosition, grid } from "../displays/draw";
-import { Controls, Row, type EngineDef, type EnginePanelProps } from "./EngineStrip";
-
-const pictureWidth = 190;
-const pictureHeight = 76;
-
-/** Reads plain parameter values of this module for a picture. */
-function usePlain(module: string, ids: string[]) {
-  return useMemo(() => Object.fromEntries(ids.map((id) => [id, slider(`${module}${id}`)])), [module]);
-}
+import {
+  Controls,
+  pictureHeight,
+  pictureWidth,
+  Row,
+  usePlain,
+  type EngineDef,
+  type EnginePanelProps,
+} from "./EngineStrip";
 
 /** A painter that keeps the numbers of a readout event in target, each from its field of the payload (0 when it is
     missing or not a number), and paints again only when one of them moved. */

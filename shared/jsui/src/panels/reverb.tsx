@@ -1,19 +1,19 @@
 /** The reverb family's engine panels: spring, shimmer, studio and simple. */
 import { useMemo } from "preact/hooks";
-import { choice, slider, toggle, type SliderRelay } from "../bridge/relays";
+import { choice, toggle, type SliderRelay } from "../bridge/relays";
 import { Segmented } from "../controls/Choice";
 import { Knob } from "../controls/Knob";
 import { Toggle } from "../controls/Toggle";
 import { Canvas, palette } from "../displays/Canvas";
 import { caption, clamp01, grid } from "../displays/draw";
-import { Controls, type EngineDef, type EnginePanelProps } from "./EngineStrip";
-
-const pictureWidth = 190;
-const pictureHeight = 76;
-
-function usePlain(module: string, ids: string[]) {
-  return useMemo(() => Object.fromEntries(ids.map((id) => [id, slider(`${module}${id}`)])), [module]);
-}
+import {
+  Controls,
+  pictureHeight,
+  pictureWidth,
+  usePlain,
+  type EngineDef,
+  type EnginePanelProps,
+} from "./EngineStrip";
 
 interface Envelope {
   decaySeconds: number;

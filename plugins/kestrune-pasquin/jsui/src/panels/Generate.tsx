@@ -3,55 +3,25 @@ import { useComputed } from "@preact/signals";
 import { useMemo } from "preact/hooks";
 import { reportFailure } from "@kestrune/jsui/bridge/backend";
 import { choice } from "@kestrune/jsui/bridge/relays";
-import { Stepper } from "@kestrune/jsui/controls/Choice";
+import { RadioButtons, Stepper } from "@kestrune/jsui/controls/Choice";
 import { Knob } from "@kestrune/jsui/controls/Knob";
 import { Toggle } from "@kestrune/jsui/controls/Toggle";
-import { DiceIcon } from "@kestrune/jsui/icons/icons";
+import { DiceIcon, MutateIcon } from "@kestrune/jsui/icons/icons";
 import { edition } from "../edition";
 import { act, flash } from "../song/store";
 
 function StylePicker() {
   const relay = useMemo(() => choice("style"), []);
-  const current = relay.index.value;
-  const names = relay.choices.value;
   return (
-    <div
+    <RadioButtons
+      relay={relay}
       class={`styles styles--${edition.styles.length}`}
-      role="radiogroup"
-      aria-label="Style"
-      data-parameter-index={relay.parameterIndex}
+      label="Style"
       title="The kind of line that Dice writes and Mutate keeps to"
-    >
-      {edition.styles.map((i) => (
-        <button
-          type="button"
-          role="radio"
-          aria-checked={i === current}
-          class={i === current ? "is-on" : ""}
-          onClick={() => relay.set(i)}
-        >
-          {names[i] ?? ""}
-        </button>
-      ))}
-    </div>
+      only={edition.styles}
+    />
   );
 }
-
-const MutateIcon = ({ size = 14 }: { size?: number }) => (
-  <svg
-    width={size}
-    height={size}
-    viewBox="0 0 16 16"
-    fill="none"
-    stroke="currentColor"
-    stroke-width="1.6"
-    stroke-linecap="round"
-    aria-hidden="true"
-  >
-    <path d="M2.5 10.5c1.5 0 2-5 3.5-5s2 5 3.5 5 2-5 3.5-5" />
-    <path d="M8 1.8v1.4M8 12.8v1.4" />
-  </svg>
-);
 
 export function Generate() {
   const flashKey = useComputed(() => flash.value.at);

@@ -70,7 +70,7 @@ export function HeaderTools() {
       {edition.midiExport && <ClipHandle />}
       <button
         type="button"
-        class="tool-button"
+        class="header-tool"
         aria-haspopup="dialog"
         aria-label="MIDI setup"
         title="MIDI channel, controllers, keys and synthesiser"
