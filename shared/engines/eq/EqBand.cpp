@@ -1,5 +1,7 @@
 #include "shared/engines/eq/EqBand.h"
 
+#include "shared/engines/dsp/SilentBlock.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -198,8 +200,26 @@ void EqBand::updateCoefficients (double sampleRate) noexcept
     }
 }
 
+bool EqBand::holdsNothing() const noexcept
+{
+    for (int s = 0; s < sectionCount; ++s)
+    {
+        const auto& state = filterState[static_cast<std::size_t> (s)];
+        for (std::size_t c = 0; c < maxChannels; ++c)
+            if (state.z1[c] != 0.0 || state.z2[c] != 0.0)
+                return false;
+    }
+    return true;
+}
+
 void EqBand::process (float* left, float* right, int numSamples, float wetStep) noexcept
 {
+    // Sections that hold nothing, fed +0 silence, give +0 (every design here has b0 > 0, and the blend of +0 with
+    // +0 is +0), and their states settle within two samples on the zeros that the coefficients' signs leave. So
+    // two samples take the band to where the whole block would, and the rest of the block stays as it is.
+    if (holdsNothing() && isSilentBlock (left, numSamples) && isSilentBlock (right, numSamples))
+        numSamples = std::min (numSamples, 2);
+
     const bool stereo = right != nullptr, fullyWet = wet >= 1.0f && wetTarget >= 1.0f;
     if (sectionCount == 1)
     {

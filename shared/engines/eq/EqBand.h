@@ -55,6 +55,8 @@ private:
         band runs fully wet with its requested type or is silent and inactive. */
     [[nodiscard]] bool isAtRest (double sampleRate) noexcept;
     void process (float* left, float* right, int numSamples, float wetStep) noexcept;
+    /** True when every state of the sections in use is zero (of either sign). */
+    [[nodiscard]] bool holdsNothing() const noexcept;
 
     template <int numChannels, int numSections, bool blend>
     void run (float* left, float* right, int numSamples, float wetStep) noexcept;

@@ -4,6 +4,7 @@
 #include "shared/engines/dsp/LaneMaths.h"
 #include "shared/engines/dsp/OnePole.h"
 #include "shared/engines/dsp/SampleRate.h"
+#include "shared/engines/dsp/SilentBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,31 @@ namespace
         static_assert (size % FloatLanes::size == 0);
         for (int k = 0; k < count; k += FloatLanes::size)
             f (FloatLanes::load (in.data() + k)).store (out.data() + k);
+    }
+
+    /** The detector's power (at least silentPower) in dB. */
+    FloatLanes powerToDb (FloatLanes power) noexcept
+    {
+        return lanesLog2 (power) * FloatLanes::broadcast (powerDbPerOctave) + FloatLanes::broadcast (detectorOffsetDb);
+    }
+
+    /** The makeup tracking's power ratio in dB. A ratio too small to compare is taken at the floor of the logarithm's
+        range and its result not used. */
+    FloatLanes ratioToDb (FloatLanes ratio) noexcept
+    {
+        constexpr float smallestRatio = 1e-30f, largestRatio = 1e30f;
+        const auto limited =
+            min (max (ratio, FloatLanes::broadcast (smallestRatio)), FloatLanes::broadcast (largestRatio));
+        return lanesLog2 (limited) * FloatLanes::broadcast (powerDbPerOctave);
+    }
+
+    /** f of one value, computed in the lanes as the blocks compute it, so that it rounds alike. */
+    template <typename Lanes>
+    float inOneLane (float x, Lanes f) noexcept
+    {
+        std::array<float, FloatLanes::size> v{};
+        f (FloatLanes::broadcast (x)).store (v.data());
+        return v[0];
     }
 
     /** 1 - exp (-1 / (T fs)), kept exact for the long time constants. */
@@ -235,6 +261,51 @@ void CompressorEngine::publishMeterEntry (MeterSpan& span) noexcept
     span = {};
 }
 
+// Silence through an empty detector leaves it empty: the side-chain filters give 0 and are emptied again, and the
+// power stays 0, so the level is silentPower's, below the tracking floor, for the whole block. The output is the
+// silence itself (+0 times a gain that is finite and positive), and the makeup tracking's averages stand still.
+// What still moves is what remembers the signal before: the gain change releasing towards the curve at that level,
+// the makeup gliding with the offset, and the meter spans, each sample by sample as the full path runs them.
+bool CompressorEngine::processSilence (const float* left, const float* right, const float* extra, int numSamples,
+                                       float referenceChange) noexcept
+{
+    const bool detectorEmpty =
+        detector.power == 0.0f && std::all_of (detector.highPass.begin(), detector.highPass.end(),
+                                               [] (const Biquad& f) { return f.s1 == 0.0f && f.s2 == 0.0f; });
+    if (! detectorEmpty || ! isSilentBlock (left, numSamples) || ! isSilentBlock (right, numSamples) ||
+        ! isSilentBlock (extra, numSamples))
+        return false;
+    const float levelDb = inOneLane (0.0f + silentPower, powerToDb);
+    if (levelDb > trackingFloorDb)
+        return false;
+
+    for (auto& f : detector.highPass)
+        f.reset();
+    detector.power = 0.0f;
+
+    const double target = compressorCurveDb (levelDb - settings.threshold, settings.slope);
+    const float ratio = tracker.accumulate (levelDb, 0.0f, 0.0, slowCoefficient); // the same for every sample
+    const float differenceDb = inOneLane (ratio, ratioToDb);
+    const int period = meterPeriod.load (std::memory_order_relaxed);
+    double change = gainDb;
+    float makeup = settings.makeup;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        change += (target - change) * (target < change ? attackCoefficient : releaseCoefficient);
+        if (! std::isfinite (change))
+            change = 0.0;
+        makeup += (makeupFor (referenceChange, tracker.makeupOffset) - makeup) * parameterSmoothing;
+        if (ratio > 0.0f)
+            tracker.settle (differenceDb, offsetCoefficient);
+        meterSpan.meterMinGain = std::min (meterSpan.meterMinGain, static_cast<float> (change));
+        if (++meterSpan.meterCount >= period)
+            publishMeterEntry (meterSpan);
+    }
+    gainDb = change;
+    settings.makeup = makeup;
+    return true;
+}
+
 CompressorMeterEntry CompressorEngine::getMeterEntry (std::uint32_t n) const noexcept
 {
     const auto& entry = meterHistory[n & (meterHistorySize - 1)];
@@ -255,6 +326,9 @@ void CompressorEngine::process (float* left, float* right, int numSamples, float
     // Threshold and slope at their targets stay there for the whole block, and so does the reference change.
     const bool settled = s.threshold == thresholdTarget && s.slope == slopeTarget;
     const float settledReferenceChange = compressorCurveDb (referenceLevelDb - s.threshold, s.slope);
+
+    if (settled && processSilence (left, right, extra, numSamples, settledReferenceChange))
+        return;
 
     // The block goes in pieces, each in passes: every recursion (side-chain filter and detector, gain glide, makeup
     // tracking, makeup glide) runs on its own, and the conversions between decibels and gains, which have none, run
@@ -299,11 +373,7 @@ void CompressorEngine::process (float* left, float* right, int numSamples, float
             level[k] = d.power + silentPower;
         }
 
-        inLanes (level, level, groups,
-                 [] (FloatLanes power) {
-                     return lanesLog2 (power) * FloatLanes::broadcast (powerDbPerOctave) +
-                            FloatLanes::broadcast (detectorOffsetDb);
-                 });
+        inLanes (level, level, groups, powerToDb);
 
         for (int i = 0; i < n; ++i)
         {
@@ -319,20 +389,12 @@ void CompressorEngine::process (float* left, float* right, int numSamples, float
         inLanes (weight, weight, groups,
                  [] (FloatLanes db) { return lanesExp2 (db * FloatLanes::broadcast (octavesPerPowerDb)); });
 
-        // A ratio too small to compare is taken at the floor of the logarithm's range and its result not used.
-        constexpr float smallestRatio = 1e-30f, largestRatio = 1e30f;
         for (int i = 0; i < n; ++i)
         {
             const auto k = static_cast<std::size_t> (i);
             ratio[k] = t.accumulate (level[k], inputSquare[k], weight[k], slowCoefficient);
         }
-        inLanes (ratio, weight, groups,
-                 [=] (FloatLanes x)
-                 {
-                     const auto limited =
-                         min (max (x, FloatLanes::broadcast (smallestRatio)), FloatLanes::broadcast (largestRatio));
-                     return lanesLog2 (limited) * FloatLanes::broadcast (powerDbPerOctave);
-                 });
+        inLanes (ratio, weight, groups, ratioToDb);
 
         for (int i = 0; i < n; ++i)
         {

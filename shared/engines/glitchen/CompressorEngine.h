@@ -112,6 +112,9 @@ private:
     void recomputeTimeCoefficients() noexcept;
     [[nodiscard]] float makeupFor (float referenceChangeDb, double offset) const noexcept;
     void publishMeterEntry (MeterSpan& span) noexcept;
+    /** Runs a block of +0 silence through an empty detector, if that is what it is; false, with nothing run, if not. */
+    bool processSilence (const float* left, const float* right, const float* extra, int numSamples,
+                         float referenceChange) noexcept;
 
     float sampleRate = 44100.0f;
     float attackMs = 2.0f, releaseMs = 50.0f;

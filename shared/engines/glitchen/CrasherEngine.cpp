@@ -2,11 +2,14 @@
 
 #include "shared/engines/dsp/Guards.h"
 #include "shared/engines/dsp/SampleRate.h"
+#include "shared/engines/dsp/SilentBlock.h"
 #include "shared/engines/glitchen/KnobCurves.h"
 #include "shared/engines/glitchen/Quantise.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace qel::fx
 {
@@ -108,12 +111,66 @@ float CrasherEngine::Channel::hold (float x, int holdLength, float jitterAmount)
     return held;
 }
 
+// Silence that finds every filter where one more sample of it leaves it (emptied, or held just above the smallest
+// normal float, where with denormals flushed its steps vanish), and each hold holding what it would take next, gives
+// that sample's output throughout: every sample repeats the one before. What moves on are the clocks: the control
+// counter (with both cut-offs where their glide leaves them) and each channel's hold, with its draws of jitter, sample
+// by sample as the full loop runs them.
+bool CrasherEngine::processSilence (float* left, float* right, int numSamples, bool bypassLowPass, bool reducesRate,
+                                    bool quantises) noexcept
+{
+    const bool glidesArrived = lowPass + (lowPassTarget - lowPass) * smoothing == lowPass &&
+                               antiAlias + (antiAliasTarget - antiAlias) * smoothing == antiAlias;
+    if (! glidesArrived || ! isSilentBlock (left, numSamples) || ! isSilentBlock (right, numSamples))
+        return false;
+
+    const auto bitsOf = [] (float x) { return std::bit_cast<std::uint32_t> (x); };
+    const auto same = [&] (const StateVariableLowPass& a, const StateVariableLowPass& b)
+    { return a.isFinite() && bitsOf (a.ic1) == bitsOf (b.ic1) && bitsOf (a.ic2) == bitsOf (b.ic2); };
+    std::array<float, 2> taken{}, output{};
+    for (std::size_t ch = 0; ch < channels.size(); ++ch)
+    {
+        // One sample of the silence, tried on a copy.
+        const Channel& channel = channels[ch];
+        Channel trial = channel;
+        float x = 0.0f;
+        if (reducesRate)
+        {
+            if (preFilter)
+                x = trial.antiAlias.process (x, antiAliasCoefficients);
+            if (bitsOf (x) != bitsOf (channel.held))
+                return false;
+        }
+        taken[ch] = x;
+        if (quantises)
+            x = glitchen::quantiseToStep (x, step, inverseStep);
+        if (! bypassLowPass)
+            x = trial.output.process (x, lowPassCoefficients);
+        if (! same (trial.antiAlias, channel.antiAlias) || ! same (trial.output, channel.output))
+            return false;
+        output[ch] = x;
+    }
+
+    counter = (counter + numSamples) % glitchen::controlInterval;
+    float* const io[2] = {left, right};
+    for (std::size_t ch = 0; ch < channels.size(); ++ch)
+    {
+        if (reducesRate)
+            for (int i = 0; i < numSamples; ++i)
+                channels[ch].hold (taken[ch], holdSamples, jitter);
+        std::fill (io[ch], io[ch] + numSamples, output[ch]);
+    }
+    return true;
+}
+
 void CrasherEngine::process (float* left, float* right, int numSamples) noexcept
 {
     const bool bypassLowPass = lowPassTarget >= glitchen::lowPassBypassHz && lowPass >= glitchen::lowPassBypassHz;
     const bool reducesRate = holdSamples > 1;
     const bool quantises = bits < fullBits;
     if (numSamples < 1 || (bypassLowPass && ! reducesRate && ! quantises))
+        return;
+    if (processSilence (left, right, numSamples, bypassLowPass, reducesRate, quantises))
         return;
 
     float* const io[2] = {left, right};

@@ -45,6 +45,10 @@ private:
     };
 
     void updateCoefficients() noexcept;
+    /** Runs a block of +0 silence on which every sample would repeat the one before, if that is what it is; false,
+        with nothing run, if not. */
+    bool processSilence (float* left, float* right, int numSamples, bool bypassLowPass, bool reducesRate,
+                         bool quantises) noexcept;
 
     double sampleRate = 44100.0;
     float bits = 16.0f;

@@ -3,9 +3,12 @@
 #include "shared/engines/dsp/Guards.h"
 #include "shared/engines/dsp/OnePole.h"
 #include "shared/engines/dsp/SampleRate.h"
+#include "shared/engines/dsp/SilentBlock.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace qel::fx
@@ -100,6 +103,26 @@ void DriveEngine::Channels::clearChannel (int lane) noexcept
 void DriveEngine::Channels::clear() noexcept
 {
     *this = {};
+}
+
+std::array<float, DriveEngine::Channels::stateCount> DriveEngine::Channels::states() const noexcept
+{
+    std::array<float, stateCount> values{};
+    float* to = values.data();
+    const auto take = [&to] (const FloatLanes& x)
+    {
+        x.store (to);
+        to += FloatLanes::size;
+    };
+    for (const auto* x : {&preEmphasis, &deEmphasis, &dcBlocker})
+        take (*x);
+    for (const auto* chain : {&upSampler, &downSampler})
+        for (const auto& section : *chain)
+        {
+            take (section.s1);
+            take (section.s2);
+        }
+    return values;
 }
 
 void DriveEngine::Channels::clearChannelsNotFinite() noexcept
@@ -274,6 +297,31 @@ void DriveEngine::processRun (float* left, float* right, int numSamples) noexcep
     channels = c;
 }
 
+// Silence into filters that hold nothing: the shaper sees its bias alone, which the offset takes out again, so every
+// stage passes +0 on, and all that can change are the signs of the zeros in the states. Once one sample leaves them
+// exactly as they were, every further sample of the silence repeats it (the settled engine has no clock), and the rest
+// of the block is left as it is. Running one sample and then the others is running the block: every recursion goes
+// sample by sample.
+void DriveEngine::processSettled (float* left, float* right, int numSamples) noexcept
+{
+    const auto isPositiveZero = [] (float x) { return std::bit_cast<std::uint32_t> (x) == 0; };
+    const auto before = channels.states();
+    if (numSamples > 1 && std::all_of (before.begin(), before.end(), [] (float x) { return x == 0.0f; }) &&
+        isSilentBlock (left, numSamples) && isSilentBlock (right, numSamples))
+    {
+        processRun (left, right, 1);
+        const auto after = channels.states();
+        if (std::equal (before.begin(), before.end(), after.begin(),
+                        [&] (float a, float b)
+                        { return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b); }) &&
+            isPositiveZero (left[0]) && (right == nullptr || isPositiveZero (right[0])))
+            return;
+        processRun (left + 1, right != nullptr ? right + 1 : nullptr, numSamples - 1);
+        return;
+    }
+    processRun (left, right, numSamples);
+}
+
 void DriveEngine::process (float* left, float* right, int numSamples) noexcept
 {
     if (driveTarget <= 0.0f && driveSmoothA <= 0.0f && driveSmoothB <= 0.0f && wetRamp <= 0.0f)
@@ -294,7 +342,7 @@ void DriveEngine::process (float* left, float* right, int numSamples) noexcept
     {
         if (isSettled())
         {
-            run (i, numSamples - i);
+            processSettled (left + i, right != nullptr ? right + i : nullptr, numSamples - i);
             return;
         }
 

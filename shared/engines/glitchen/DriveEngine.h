@@ -70,6 +70,11 @@ private:
         /** The shaped pair back to the sample rate and out; a channel whose result is not finite is cleared and
             gives 0. */
         FloatLanes downsample (FloatLanes shaped, const LaneShaping& s) noexcept;
+        static constexpr int stateCount = (3 + 2 * static_cast<int> (std::tuple_size_v<decltype (upSampler)> +
+                                                                     std::tuple_size_v<decltype (downSampler)>)) *
+                                          FloatLanes::size;
+        /** Every state value, lane by lane. */
+        [[nodiscard]] std::array<float, stateCount> states() const noexcept;
         /** Clears the channels whose first-order states are no longer finite. */
         void clearChannelsNotFinite() noexcept;
         void clearChannel (int lane) noexcept;
@@ -82,6 +87,8 @@ private:
     void advanceSmoothers() noexcept;
     [[nodiscard]] float rampTarget() const noexcept;
     void processRun (float* left, float* right, int numSamples) noexcept;
+    /** processRun on settled settings, leaving out silence that would change nothing. */
+    void processSettled (float* left, float* right, int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     float driveTarget = 0.0f;

@@ -2,10 +2,12 @@
 
 #include "tests/engines/eq/AnalogPrototype.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/BlockCuts.h"
 #include "tests/support/Measures.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
 #include <limits>
@@ -364,5 +366,36 @@ TEST (EqSection, StaysFiniteAndAllocatesNothingAtEveryRateAndBlockSize)
                     EXPECT_LT (peak (c), 16.0) << fs << " Hz, block " << blockSize;
                 }
             }
+}
+// Bands whose filters have emptied leave silence alone; block cuts enter and leave that at different samples, so any
+// sample that the skip got wrong, or any state it left other than running would, shows as a difference between them.
+// The silence is long enough for the 80 Hz band's double-precision states to reach zero.
+TEST (EqSection, ADecayedTailGivesTheSameBitsWhereverTheBlocksAreCut)
+{
+    const juce::ScopedNoDenormals noDenormals; // as the products run it
+    constexpr double fs = 48000.0;
+    const auto input = noiseSilenceNoise (fs, 0.5, 4.0, 7);
+    std::vector<std::vector<float>> renders;
+    for (const auto& cuts : blockCuts)
+    {
+        EqSection eq;
+        constexpr float centresHz[] = {80, 200, 450, 1000, 2200, 4500, 8000, 14000};
+        for (int i = 0; i < EqSection::numAdvancedBands; ++i)
+            request (eq.bands[static_cast<size_t> (firstBand + i)],
+                     {EqBand::bell, centresHz[i], i % 2 == 0 ? 4.5f : -3.0f, 1.2f});
+        eq.prepare (fs);
+        auto left = input, right = input;
+        std::reverse (right.begin(), right.end());
+        runInBlocks (left, right, cuts,
+                     [&] (float* l, float* r, int n)
+                     {
+                         float* channels[] = {l, r};
+                         eq.process (channels, 2, n);
+                     });
+        renders.push_back (std::move (left));
+        renders.push_back (std::move (right));
+    }
+    for (std::size_t i = 2; i < renders.size(); ++i)
+        EXPECT_EQ (firstBitDifference (renders[i], renders[i % 2]), -1) << "cuts " << i / 2 << ", channel " << i % 2;
 }
 } // namespace
