@@ -2,9 +2,12 @@
 
 #include "shared/engines/dsp/Guards.h"
 #include "shared/engines/dsp/SampleRate.h"
+#include "shared/engines/dsp/SilentBlock.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace qel::fx
@@ -21,6 +24,24 @@ namespace
     constexpr double lowPassHz = 9000.0;
     constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
 } // namespace
+
+void ChorusEngine::SideFilter::processSilence (float* out, int n, float highPassCoefficient,
+                                               float lowPassCoefficient) noexcept
+{
+    // On +0 the states decay until a step leaves them as they were: once the coefficient's share of what is left
+    // comes to 0 (flushed, or rounded away among the denormals). From then on every step gives the same sample.
+    SideFilter next = *this;
+    const float y = next.process (0.0f, highPassCoefficient, lowPassCoefficient);
+    const auto same = [] (const OnePole& a, const OnePole& b)
+    { return std::bit_cast<std::uint32_t> (a.state) == std::bit_cast<std::uint32_t> (b.state); };
+    if (same (next.highPass, highPass) && same (next.lowPass, lowPass))
+    {
+        std::fill_n (out, n, y);
+        return;
+    }
+    for (int k = 0; k < n; ++k)
+        out[k] = process (0.0f, highPassCoefficient, lowPassCoefficient);
+}
 
 void ChorusEngine::prepare (double newSampleRate)
 {
@@ -44,6 +65,7 @@ void ChorusEngine::prepare (double newSampleRate)
 void ChorusEngine::reset() noexcept
 {
     voices.clear();
+    silentWrites = voices.getLength();
     lfoPhase = 0.0;
     leftFilter = {};
     rightFilter = {};
@@ -91,10 +113,42 @@ void ChorusEngine::sweep (int numSamples) noexcept
         const double turnedSine = sine * cosStep + cosine * sinStep;
         cosine = cosine * cosStep - sine * sinStep;
         sine = turnedSine;
-        lfoPhase += step;
-        if (lfoPhase >= 1.0)
-            lfoPhase -= std::floor (lfoPhase);
+        turnLfo (step);
     }
+}
+
+void ChorusEngine::sweepUnheard (int numSamples) noexcept
+{
+    // The rotation starts again from the exact phase in the next chunk, so only the phase and the ramps move on: sample
+    // by sample, as the ramps' sums round at each step.
+    double step = rateRamp.getCurrentValue() / sampleRate;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (rateRamp.isSmoothing())
+            step = rateRamp.getNextValue() / sampleRate;
+        depthRamp.getNextValue();
+        phaseRamp.getNextValue();
+        turnLfo (step);
+    }
+}
+
+void ChorusEngine::turnLfo (double step) noexcept
+{
+    lfoPhase += step;
+    if (lfoPhase >= 1.0)
+        lfoPhase -= std::floor (lfoPhase);
+}
+
+void ChorusEngine::processUnheard (float* outLeft, float* outRight, int n) noexcept
+{
+    // Silence into a ring of silence: every voice reads +0, so the taps do not matter and the reads can be left out.
+    // The ring still takes the chunk, so that its write position moves on as it would, and the band limits take +0,
+    // on which their states decay exactly as they would.
+    static constexpr std::array<float, chunkSize> zeros{};
+    sweepUnheard (n);
+    voices.writeRun (zeros.data(), n);
+    leftFilter.processSilence (outLeft, n, highPassCoefficient, lowPassCoefficient);
+    rightFilter.processSilence (outRight, n, highPassCoefficient, lowPassCoefficient);
 }
 
 void ChorusEngine::process (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
@@ -119,6 +173,17 @@ void ChorusEngine::process (const float* inLeft, const float* inRight, float* ou
     for (int offset = 0; offset < numSamples; offset += chunkSize)
     {
         const int n = std::min (chunkSize, numSamples - offset);
+        const bool silentInput = isSilentBlock (inLeft + offset, n) && isSilentBlock (inRight + offset, n);
+        // A ring that holds nothing but +0 gives +0 whatever the tap: the differences of its points are all +0, and
+        // the fraction is not negative.
+        const bool unheard = silentInput && silentWrites == voices.getLength();
+        silentWrites = silentInput ? std::min (silentWrites + n, voices.getLength()) : 0;
+        if (unheard)
+        {
+            processUnheard (outLeft + offset, outRight + offset, n);
+            continue;
+        }
+
         sweep (n);
         for (int i = 0; i < n; ++i)
         {

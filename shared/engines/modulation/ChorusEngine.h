@@ -34,12 +34,20 @@ private:
         {
             return lowPass.process (highPass.highPass (x, highPassCoefficient), lowPassCoefficient);
         }
+
+        /** process (0) for each of n samples, into out. */
+        void processSilence (float* out, int n, float highPassCoefficient, float lowPassCoefficient) noexcept;
     };
 
     static constexpr int chunkSize = 64;
 
     /** The four tap delays of the next numSamples samples, in samples; advances the LFO and the ramps. */
     void sweep (int numSamples) noexcept;
+    /** Advances the LFO and the ramps over numSamples samples exactly as sweep does, without the taps. */
+    void sweepUnheard (int numSamples) noexcept;
+    void turnLfo (double step) noexcept;
+    /** A chunk of silent input while the ring holds only silence: n samples into each output. */
+    void processUnheard (float* outLeft, float* outRight, int n) noexcept;
 
     double sampleRate = 44100.0;
     double lfoPhase = 0.0;
@@ -48,6 +56,8 @@ private:
 
     // The four voices all read the mono sum, so they share one ring, and are read together.
     MirroredRing voices;
+    // How many of the ring's newest samples are known to be +0 (those of wholly silent chunks), up to its length.
+    int silentWrites = 0;
     std::array<float, 2> leftBaseDelays{};              // samples
     std::array<float, 2> rightBaseDelays{};             // samples
     std::array<std::array<float, 4>, chunkSize> taps{}; // delays in samples: left 1, left 2, right 1, right 2

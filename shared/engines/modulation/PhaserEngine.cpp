@@ -3,6 +3,7 @@
 #include "shared/engines/dsp/AllpassTuning.h"
 #include "shared/engines/dsp/Guards.h"
 #include "shared/engines/dsp/SampleRate.h"
+#include "shared/engines/dsp/SilentBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,7 @@ namespace
     constexpr float feedbackShare = 0.62f;
     constexpr double feedbackHighPassHz = 90.0; // keeps the lows out of the feedback
     constexpr float lowestCornerHz = 20.0f;
+    constexpr float settledState = 1.0e-30f;
 
     /** e^v for |v| up to 1 (the sweep's swing in natural-log units is at most 0.99): its Taylor series to the 9th
         power, within 3e-7 relative, and free of branches so that a block of corners is worked out in one pass. */
@@ -39,7 +41,19 @@ float PhaserEngine::Channel::process (float input, float m, float feedbackLowPas
     for (auto& stage : stages)
         u = stage.process (u, m);
     feedback = feedbackLowPass.highPass (u, feedbackLowPassCoefficient);
+    // With denormals flushed, the high-pass's state stops where its step vanishes (near 1e-36) and would feed that
+    // into the stages for ever; so far below any sound it is taken as the 0 it stands for, and silence settles.
+    if (std::abs (feedbackLowPass.state) < settledState)
+        feedbackLowPass.state = 0.0f;
     return 0.5f * input + 0.5f * u;
+}
+
+bool PhaserEngine::Channel::isSettled() const noexcept
+{
+    return feedback == 0.0f && feedbackLowPass.state == 0.0f &&
+           std::all_of (stages.begin(), stages.end(),
+                        [] (const FirstOrderAllpass& s)
+                        { return s.previousInput == 0.0f && s.previousOutput == 0.0f; });
 }
 
 void PhaserEngine::prepare (double newSampleRate)
@@ -74,9 +88,7 @@ void PhaserEngine::sweep (int numSamples, double increment) noexcept
         cosine = cosine * cosStep - sine * sinStep;
         sine = turnedSine;
 
-        lfoPhase += increment;
-        if (lfoPhase >= 1.0)
-            lfoPhase -= std::floor (lfoPhase);
+        turnLfo (increment);
     }
 
     // Each LFO value becomes its stages' coefficient: the corner exp (centre + half-range × depth × lfo), that is
@@ -93,6 +105,13 @@ void PhaserEngine::sweep (int numSamples, double increment) noexcept
         }
 }
 
+void PhaserEngine::turnLfo (double increment) noexcept
+{
+    lfoPhase += increment;
+    if (lfoPhase >= 1.0)
+        lfoPhase -= std::floor (lfoPhase);
+}
+
 void PhaserEngine::process (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                             int numSamples) noexcept
 {
@@ -105,6 +124,17 @@ void PhaserEngine::process (const float* inLeft, const float* inRight, float* ou
     for (int offset = 0; offset < numSamples; offset += chunkSize)
     {
         const int n = std::min (chunkSize, numSamples - offset);
+        // Silence into stages that hold nothing gives +0 and leaves them holding nothing (zeros of either sign, which
+        // no later sample can tell apart): only the LFO moves on, as the sweep would move it.
+        if (isSilentBlock (inLeft + offset, n) && isSilentBlock (inRight + offset, n) && channels[0].isSettled() &&
+            channels[1].isSettled())
+        {
+            for (int i = 0; i < n; ++i)
+                turnLfo (increment);
+            std::fill_n (outLeft + offset, n, 0.0f);
+            std::fill_n (outRight + offset, n, 0.0f);
+            continue;
+        }
         sweep (n, increment);
         for (int i = 0; i < n; ++i)
         {

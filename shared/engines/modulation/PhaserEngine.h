@@ -43,12 +43,15 @@ private:
         float feedback = 0.0f;
 
         float process (float input, float coefficient, float feedbackCoefficient) noexcept;
+        /** Every state at 0 (of either sign). */
+        [[nodiscard]] bool isSettled() const noexcept;
     };
 
     static constexpr int chunkSize = 64;
 
     /** The stage coefficients of the next numSamples samples, for each side, into the sweep blocks. */
     void sweep (int numSamples, double increment) noexcept;
+    void turnLfo (double increment) noexcept;
 
     double sampleRate = 44100.0;
     double lfoPhase = 0.0;

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 
 using namespace qel::fx;
 using namespace kestrune::test;
@@ -97,6 +100,80 @@ TEST (Chorus, SweepsEachTapByTheDepthWithTheRightSideLeadingByThePhase)
     EXPECT_NEAR (cycleDifference (cycles (fits[1]), cycles (fits[0])), 0.35, 0.01); // the second voice
     EXPECT_NEAR (cycleDifference (cycles (fits[2]), cycles (fits[0])), 0.33, 0.01); // the right side's lead
     EXPECT_NEAR (cycleDifference (cycles (fits[3]), cycles (fits[1])), 0.33, 0.01);
+}
+
+// Through a stretch of silence the chorus leaves out the voices' reads, and the phaser its stages once they hold
+// nothing, and both take them up again where the input returns: the samples must not depend on where the blocks are
+// cut, and so on where the silence is noticed. The settings move shortly before the input returns, so that their
+// glides run through silence and into the sound.
+template <typename Engine, typename Settings>
+void expectTheSameBitsWhereverTheBlocksAreCut (Settings&& set)
+{
+    constexpr double fs = 48000;
+    const int burst = int (0.5 * fs), gap = int (2.0 * fs);
+    std::array<std::vector<float>, 2> input{noise (burst, 0.5f, 1), noise (burst, 0.5f, 2)};
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        input[c].resize (size_t (burst + gap), 0.0f);
+        const auto again = noise (burst, 0.5f, uint32_t (3 + c));
+        input[c].insert (input[c].end(), again.begin(), again.end());
+    }
+    const int length = int (input[0].size());
+    const int changeAt = burst + gap - 500;
+
+    const auto render = [&] (std::initializer_list<int> sizes)
+    {
+        const juce::ScopedNoDenormals noDenormals; // as the products run their engines
+        Engine engine;
+        set (engine, false);
+        engine.prepare (fs);
+        std::array<std::vector<float>, 2> output{std::vector<float> (size_t (length)),
+                                                 std::vector<float> (size_t (length))};
+        auto size = sizes.begin();
+        for (int offset = 0; offset < length;)
+        {
+            if (offset == changeAt)
+                set (engine, true);
+            const int n = std::min ({*size, length - offset, offset < changeAt ? changeAt - offset : length});
+            engine.process (input[0].data() + offset, input[1].data() + offset, output[0].data() + offset,
+                            output[1].data() + offset, n);
+            offset += n;
+            if (++size == sizes.end())
+                size = sizes.begin();
+        }
+        return output;
+    };
+
+    const auto whole = render ({128});
+    for (const auto sizes : {std::initializer_list<int>{37}, {1, 64, 500, 13, 129, 7, 2048, 63}})
+    {
+        const auto cut = render (sizes);
+        for (std::size_t c = 0; c < 2; ++c)
+            for (std::size_t i = 0; i < size_t (length); ++i)
+                ASSERT_EQ (std::bit_cast<uint32_t> (cut[c][i]), std::bit_cast<uint32_t> (whole[c][i]))
+                    << "blocks of " << *sizes.begin() << "..., channel " << c << ", sample " << i;
+    }
+}
+
+TEST (Chorus, GivesTheSameSamplesWhereverTheBlocksAreCutThroughSilence)
+{
+    expectTheSameBitsWhereverTheBlocksAreCut<ChorusEngine> (
+        [] (ChorusEngine& chorus, bool later)
+        {
+            chorus.rate = later ? 2.5f : 0.6f;
+            chorus.depth = later ? 4.0f : 2.25f;
+            chorus.phase = later ? 0.3f : 0.2f;
+        });
+}
+
+TEST (Phaser, GivesTheSameSamplesWhereverTheBlocksAreCutThroughSilence)
+{
+    expectTheSameBitsWhereverTheBlocksAreCut<PhaserEngine> (
+        [] (PhaserEngine& phaser, bool later)
+        {
+            phaser.rate = later ? 2.0f : 0.35f;
+            phaser.depth = later ? 0.3f : 0.75f;
+        });
 }
 
 TEST (Phaser, AtDepthZeroNotchesAtTheRestingCorner)
