@@ -1,43 +1,12 @@
-#include "shared/engines/dsp/Xorshift32.h"
+#include "benchmarks/engines/EngineBench.h"
 #include "shared/engines/modulation/ChorusEngine.h"
 #include "shared/engines/modulation/PhaserEngine.h"
 #include "shared/engines/modulation/TremoloEngine.h"
 #include "shared/engines/modulation/tape/TapeEngine.h"
 
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <array>
-#include <vector>
-
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 128;
-
-/** A block of ±0.5 noise per side, and a block to process into. */
-struct StereoBlocks
-{
-    std::array<std::vector<float>, 2> input, output;
-
-    StereoBlocks()
-    {
-        qel::fx::Xorshift32 random;
-        for (std::size_t c = 0; c < 2; ++c)
-        {
-            for (int i = 0; i < blockSize; ++i)
-                input[c].push_back (0.5f * random.nextBipolar());
-            output[c].resize (blockSize);
-        }
-    }
-
-    /** In-place engines start every block from the noise again. */
-    void refill() noexcept
-    {
-        for (std::size_t c = 0; c < 2; ++c)
-            std::copy (input[c].begin(), input[c].end(), output[c].begin());
-    }
-};
+using namespace kestrune::bench;
 
 // The Tape engine as it starts: saturation, flutter, wear and the stereo smear on, no hiss.
 void BM_Tape (benchmark::State& state)
@@ -48,14 +17,7 @@ void BM_Tape (benchmark::State& state)
     tape.wear = 0.3f;
     tape.stereo = 1.0f;
     tape.prepare (sampleRate);
-    StereoBlocks blocks;
-    for (auto _ : state)
-    {
-        blocks.refill();
-        tape.process (blocks.output[0].data(), blocks.output[1].data(), blockSize);
-        benchmark::DoNotOptimize (blocks.output[0].data());
-    }
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    timeInPlace (state, tape);
 }
 BENCHMARK (BM_Tape);
 
@@ -69,15 +31,8 @@ void BM_Tremolo (benchmark::State& state)
     tremolo.period = 0.3f;
     tremolo.attack = 0.5f;
     tremolo.prepare (sampleRate);
-    StereoBlocks blocks;
     const qel::fx::TremoloSyncInfo freeRunning;
-    for (auto _ : state)
-    {
-        blocks.refill();
-        tremolo.process (blocks.output[0].data(), blocks.output[1].data(), blockSize, freeRunning);
-        benchmark::DoNotOptimize (blocks.output[0].data());
-    }
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    timeInPlace (state, tremolo, freeRunning);
 }
 BENCHMARK (BM_Tremolo);
 
@@ -88,14 +43,7 @@ void BM_Chorus (benchmark::State& state)
     chorus.depth = 2.25f;
     chorus.phase = 0.2f;
     chorus.prepare (sampleRate);
-    StereoBlocks blocks;
-    for (auto _ : state)
-    {
-        chorus.process (blocks.input[0].data(), blocks.input[1].data(), blocks.output[0].data(),
-                        blocks.output[1].data(), blockSize);
-        benchmark::DoNotOptimize (blocks.output[0].data());
-    }
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    timeStereo (state, chorus);
 }
 BENCHMARK (BM_Chorus);
 
@@ -105,14 +53,7 @@ void BM_Phaser (benchmark::State& state)
     phaser.rate = 0.35f;
     phaser.depth = 0.75f;
     phaser.prepare (sampleRate);
-    StereoBlocks blocks;
-    for (auto _ : state)
-    {
-        phaser.process (blocks.input[0].data(), blocks.input[1].data(), blocks.output[0].data(),
-                        blocks.output[1].data(), blockSize);
-        benchmark::DoNotOptimize (blocks.output[0].data());
-    }
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    timeStereo (state, phaser);
 }
 BENCHMARK (BM_Phaser);
 } // namespace

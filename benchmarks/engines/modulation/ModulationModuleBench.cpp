@@ -1,18 +1,13 @@
-#include "shared/engines/dsp/Xorshift32.h"
+#include "benchmarks/engines/EngineBench.h"
 #include "shared/engines/modulation/ModulationModule.h"
-
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
 
 namespace
 {
+using namespace kestrune::bench;
+
 // The whole unit with the Chorus selected: all six engines run in every block, so this is the unit's full cost.
 void BM_ModulationModule (benchmark::State& state)
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 128;
-
     qel::fx::ModulationModule module;
     module.mix = 0.5f;
     module.tape().saturation = 0.35f;
@@ -25,20 +20,15 @@ void BM_ModulationModule (benchmark::State& state)
     module.setEngine (qel::fx::ModulationModule::chorusEngine);
     module.prepare (sampleRate, blockSize);
 
-    qel::fx::Xorshift32 random;
-    juce::AudioBuffer<float> input (2, blockSize), work (2, blockSize);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < blockSize; ++i)
-            input.setSample (c, i, 0.5f * random.nextBipolar());
-
-    for (auto _ : state)
-    {
-        for (int c = 0; c < 2; ++c)
-            work.copyFrom (c, 0, input, c, 0, blockSize);
-        module.process (work, 2, blockSize);
-        benchmark::DoNotOptimize (work.getReadPointer (0));
-    }
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    const StereoNoise noise;
+    juce::AudioBuffer<float> work (2, blockSize);
+    timeBlocks (state,
+                [&]
+                {
+                    noise.copyInto (work);
+                    module.process (work, 2, blockSize);
+                    return work.getReadPointer (0);
+                });
 }
 BENCHMARK (BM_ModulationModule);
 } // namespace

@@ -5,18 +5,13 @@
 #include "plugins/kestrune-mirrel/layout/MirrelIds.h"
 #include "plugins/kestrune-mirrel/layout/MirrelTexts.h"
 #include "plugins/kestrune-mirrel/recorder/LoopExport.h"
+#include "shared/services/editor/PageObject.h"
 
 namespace qel::mirrel
 {
 namespace
 {
-    juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
-    {
-        auto* o = new juce::DynamicObject();
-        for (const auto& [name, value] : properties)
-            o->setProperty (name, value);
-        return juce::var (o);
-    }
+    using plugin::webface::pageObject;
 
     double widened (float value) noexcept
     {
@@ -107,7 +102,7 @@ void MirrelPageFeed::tick (const Emit& emitAlways, bool showing)
     const auto emit = [this, &emitAlways] (const juce::Identifier& event, const juce::var& payload)
     { readings.emit (emitAlways, event, payload); };
 
-    emit ("grainTempo", object ({{"bpm", processor.currentTempo()}, {"loopWaiting", processor.isLoopWaiting()}}));
+    emit ("grainTempo", pageObject ({{"bpm", processor.currentTempo()}, {"loopWaiting", processor.isLoopWaiting()}}));
     // With Mod On off the LFO stands still: its phase rests where the page last heard it.
     if (lfoRuns() || ! readings.heard ("lfoPhase"))
         emit ("lfoPhase", widened (processor.lfoPhase()));
@@ -121,9 +116,9 @@ void MirrelPageFeed::tick (const Emit& emitAlways, bool showing)
         started = grains.take (engine);
     else
         grains.skip (engine);
-    emit ("grainCosmos", object ({{"grains", std::move (started)},
-                                  {"level", widened (grainLevel)},
-                                  {"dry", widened (processor.dryPeakLevel())}}));
+    emit ("grainCosmos", pageObject ({{"grains", std::move (started)},
+                                      {"level", widened (grainLevel)},
+                                      {"dry", widened (processor.dryPeakLevel())}}));
 
     // The revision counts as seen only once its texts could reach the page; they go out even when unchanged, to
     // replace what the page may have edited since.

@@ -1,6 +1,7 @@
 #include "PasquinNatives.h"
 
 #include "plugins/kestrune-pasquin/processor/KestrunePasquinProcessor.h"
+#include "shared/services/editor/PageObject.h"
 
 namespace qel::pasquin
 {
@@ -8,13 +9,7 @@ namespace
 {
     constexpr int keepAliveTicks = 22; // about half a second of 22 ms ticks without change
 
-    juce::var object (std::initializer_list<std::pair<const char*, juce::var>> members)
-    {
-        auto* o = new juce::DynamicObject();
-        for (const auto& [name, value] : members)
-            o->setProperty (name, value);
-        return juce::var (o);
-    }
+    using plugin::webface::pageObject;
 
     juce::var argument (const juce::Array<juce::var>& args, int index)
     {
@@ -81,7 +76,7 @@ juce::var PasquinNatives::paletteSet (const Arguments& args)
 juce::var PasquinNatives::synthGet()
 {
     const juce::ScopedLock lock (pasquin.songGuard());
-    return object (
+    return pageObject (
         {{"selected", pasquin.settings().getSynthProfile()}, {"custom", pasquin.settings().loadSynthProfiles()}});
 }
 
@@ -137,13 +132,13 @@ juce::var PasquinNatives::positionEvent()
         return {};
     lastPosition = now;
     positionKeepAlive = 0;
-    return object ({{"step", static_cast<juce::int64> (now.step)},
-                    {"playing", now.playing},
-                    {"host", now.host},
-                    {"pattern", now.pattern},
-                    {"keys", now.keys},
-                    {"held", now.held},
-                    {"clipBars", now.clipBars}});
+    return pageObject ({{"step", static_cast<juce::int64> (now.step)},
+                        {"playing", now.playing},
+                        {"host", now.host},
+                        {"pattern", now.pattern},
+                        {"keys", now.keys},
+                        {"held", now.held},
+                        {"clipBars", now.clipBars}});
 }
 
 juce::var PasquinNatives::learnEvent()
@@ -162,7 +157,7 @@ juce::var PasquinNatives::learnEvent()
         parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (static_cast<float> (cc))));
         parameter->endChangeGesture();
     }
-    return object ({{"lane", lane}, {"cc", cc}});
+    return pageObject ({{"lane", lane}, {"cc", cc}});
 }
 
 juce::var PasquinNatives::songEvent (bool pageShowing)
@@ -172,6 +167,6 @@ juce::var PasquinNatives::songEvent (bool pageShowing)
     if (seenSongRevision < 0 || seenSongRevision == revision || ! pageShowing)
         return {};
     seenSongRevision = revision;
-    return object ({{"song", pasquin.songDocument().text()}, {"flash", pasquin.actions().flashToVar()}});
+    return pageObject ({{"song", pasquin.songDocument().text()}, {"flash", pasquin.actions().flashToVar()}});
 }
 } // namespace qel::pasquin

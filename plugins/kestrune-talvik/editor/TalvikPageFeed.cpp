@@ -5,6 +5,7 @@
 #include "shared/engines/parameters/SyncedTimeRange.h"
 #include "shared/engines/parameters/TempoDivisions.h"
 #include "shared/services/editor/CompressorMeterEvent.h"
+#include "shared/services/editor/PageObject.h"
 #include "shared/services/editor/PitchWaveCatalogue.h"
 
 namespace qel::talvik
@@ -17,13 +18,7 @@ namespace
     const juce::String leftFreeTimeId = juce::String (ids::delayLeftTime) + "Ms";
     const juce::String rightFreeTimeId = juce::String (ids::delayRightTime) + "Ms";
 
-    juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
-    {
-        auto* o = new juce::DynamicObject();
-        for (const auto& [name, value] : properties)
-            o->setProperty (name, value);
-        return juce::var (o);
-    }
+    using plugin::webface::pageObject;
 
     double widened (float value) noexcept
     {
@@ -89,16 +84,16 @@ void TalvikPageFeed::tick (const Emit& emitAlways, bool showing)
     { readings.emit (emitAlways, event, payload); };
 
     const auto& meter = processor.inputMeter();
-    emit ("delayMeter", object ({{"level", widened (meter.uiLevel())},
-                                 {"strikes", static_cast<juce::int64> (meter.strikes())},
-                                 {"bpm", processor.hostTempo()}}));
+    emit ("delayMeter", pageObject ({{"level", widened (meter.uiLevel())},
+                                     {"strikes", static_cast<juce::int64> (meter.strikes())},
+                                     {"bpm", processor.hostTempo()}}));
 
     const auto& readout = processor.modulationReadout();
     const auto relaxed = std::memory_order_relaxed;
-    emit ("filterMod",
-          object ({{"modL", widened (readout.modL.load (relaxed))}, {"modR", widened (readout.modR.load (relaxed))}}));
-    emit ("pitchMod", object ({{"semitones", widened (readout.semitones.load (relaxed))},
-                               {"phase", widened (readout.phase.load (relaxed))}}));
+    emit ("filterMod", pageObject ({{"modL", widened (readout.modL.load (relaxed))},
+                                    {"modR", widened (readout.modR.load (relaxed))}}));
+    emit ("pitchMod", pageObject ({{"semitones", widened (readout.semitones.load (relaxed))},
+                                   {"phase", widened (readout.phase.load (relaxed))}}));
 
     // While another engine runs nothing is read, and the read index waits where it is.
     if (static_cast<int> (rawValue ("gln.engine")) == fx::GlitchenModule::compressorEngine)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/engines/dsp/FloatLanes.h"
+#include "shared/engines/dsp/RingReadPosition.h"
 
 #include <algorithm>
 #include <array>
@@ -52,21 +53,7 @@ public:
     /** The sample written delay samples ago (0 = at the write position); delay clamped to 2..length - 3. */
     [[nodiscard]] float readCubic (float delay) const noexcept
     {
-        if (! std::isfinite (delay))
-            delay = 2.0f;
-        const auto maxDelay = static_cast<float> (length - 3);
-        delay = delay < 2.0f ? 2.0f : (delay > maxDelay ? maxDelay : delay);
-
-        float p = static_cast<float> (writePosition) - delay;
-        if (p < 0.0f)
-            p += static_cast<float> (length);
-        else if (p >= static_cast<float> (length))
-            p -= static_cast<float> (length);
-
-        int i = static_cast<int> (p);
-        if (i >= length) // float rounding just below the length
-            i = length - 1;
-        const float t = p - static_cast<float> (i);
+        const auto [i, t] = ringReadPosition (delay, writePosition, length);
 
         const float xm1 = at (i == 0 ? length - 1 : i - 1);
         const float x0 = at (i);

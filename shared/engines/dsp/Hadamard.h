@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 
@@ -23,6 +24,17 @@ void hadamardMix (std::array<float, N>& x) noexcept
     const float scale = 1.0f / std::sqrt (static_cast<float> (N));
     for (auto& v : x)
         v *= scale;
+}
+
+/** Row number mask of the N-point Hadamard matrix that hadamardMix applies, before its scaling: +1 where index AND
+    mask has an even number of bits set, -1 where odd. A network takes its fixed mixes of its lines by such rows. */
+template <std::size_t N>
+[[nodiscard]] constexpr std::array<float, N> hadamardRow (unsigned mask) noexcept
+{
+    std::array<float, N> row{};
+    for (unsigned k = 0; k < N; ++k)
+        row[k] = (std::popcount (k & mask) & 1) == 0 ? 1.0f : -1.0f;
+    return row;
 }
 
 /** Householder reflection mix: x - (2/N) sum(x), orthonormal and cheap. */

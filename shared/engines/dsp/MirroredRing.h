@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/engines/dsp/FloatLanes.h"
+#include "shared/engines/dsp/RingReadPosition.h"
 
 #include <algorithm>
 #include <array>
@@ -80,7 +81,8 @@ public:
         not finite read as 2. */
     [[nodiscard]] float readCubic (float delay) const noexcept
     {
-        const auto [first, t] = position (delay);
+        // With the copy of the last sample before the start, x0's ring index is the buffer index of xm1.
+        const auto [first, t] = ringReadPosition (delay, writePosition, length);
         const float* x = buffer.data() + first;
         return interpolate (x[0], x[1], x[2], x[3], t);
     }
@@ -105,32 +107,6 @@ public:
     }
 
 private:
-    struct Position
-    {
-        int first; // buffer index of the point before the read
-        float t;
-    };
-
-    /** The same steps in float as DelayRing::readCubic, so that the points and the fraction come out the same. */
-    [[nodiscard]] Position position (float delay) const noexcept
-    {
-        if (! (std::abs (delay) <= std::numeric_limits<float>::max()))
-            delay = 2.0f;
-        const auto maxDelay = static_cast<float> (length - 3);
-        delay = delay < 2.0f ? 2.0f : (delay > maxDelay ? maxDelay : delay);
-
-        float p = static_cast<float> (writePosition) - delay;
-        if (p < 0.0f)
-            p += static_cast<float> (length);
-        else if (p >= static_cast<float> (length))
-            p -= static_cast<float> (length);
-
-        int i = static_cast<int> (p);
-        if (i >= length) // float rounding just below the length
-            i = length - 1;
-        return {i, p - static_cast<float> (i)};
-    }
-
     [[nodiscard]] static FloatLanes readFour (const float* data, FloatLanes written, FloatLanes wrap,
                                               FloatLanes longest, FloatLanes last, FloatLanes delays) noexcept
     {

@@ -2,12 +2,12 @@
 
 #include "shared/engines/dsp/FloatLanes.h"
 #include "shared/engines/dsp/Guards.h"
+#include "shared/engines/dsp/RingReadPosition.h"
 #include "shared/engines/dsp/StereoLaneFilters.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <vector>
 
 namespace qel::fx
@@ -111,7 +111,8 @@ public:
     [[nodiscard]] FloatLanes readCubic (float delay) const noexcept
     {
         const auto c = [] (float k) { return FloatLanes::broadcast (k); };
-        const auto [first, fraction] = position (delay);
+        // With the copy of the last frame before the start, x0's ring index is the frame index of xm1.
+        const auto [first, fraction] = ringReadPosition (delay, writePosition, length);
         const float* x = buffer.data() + channels * static_cast<std::size_t> (first);
         const FloatLanes before = FloatLanes::load (x), after = FloatLanes::load (x + 2 * channels);
         const FloatLanes xm1 = before, x0 = lanesHigh (before), x1 = after, x2 = lanesHigh (after);
@@ -126,12 +127,6 @@ public:
 private:
     static constexpr std::size_t channels = 2;
 
-    struct Position
-    {
-        int first; // frame index of the point before the read
-        float t;
-    };
-
     void put (int frame, float left, float right) noexcept
     {
         const auto at = channels * static_cast<std::size_t> (frame);
@@ -140,26 +135,6 @@ private:
     }
 
     [[nodiscard]] int wholeDelay (int delay) const noexcept { return std::clamp (delay, 2, length - 3); }
-
-    /** The same steps in float as MirroredRing, so that the points and the fraction come out the same. */
-    [[nodiscard]] Position position (float delay) const noexcept
-    {
-        if (! (std::abs (delay) <= std::numeric_limits<float>::max()))
-            delay = 2.0f;
-        const auto maxDelay = static_cast<float> (length - 3);
-        delay = delay < 2.0f ? 2.0f : (delay > maxDelay ? maxDelay : delay);
-
-        float p = static_cast<float> (writePosition) - delay;
-        if (p < 0.0f)
-            p += static_cast<float> (length);
-        else if (p >= static_cast<float> (length))
-            p -= static_cast<float> (length);
-
-        int i = static_cast<int> (p);
-        if (i >= length) // float rounding just below the length
-            i = length - 1;
-        return {i, p - static_cast<float> (i)};
-    }
 
     std::vector<float> buffer;
     int writePosition = 0;

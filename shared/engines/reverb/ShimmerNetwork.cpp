@@ -1,5 +1,6 @@
 #include "shared/engines/reverb/ShimmerNetwork.h"
 
+#include "shared/engines/dsp/Hadamard.h"
 #include "shared/engines/dsp/HadamardLanes.h"
 #include "shared/engines/dsp/LaneMaths.h"
 #include "shared/engines/dsp/OnePole.h"
@@ -52,27 +53,10 @@ namespace
     constexpr float returnWidth = 1.4f;
     constexpr float injection = 0.35355339f; // 1 / sqrt 8
 
-    [[nodiscard]] constexpr float parity (unsigned bits) noexcept
-    {
-        int count = 0;
-        for (; bits != 0; bits &= bits - 1)
-            ++count;
-        return (count & 1) == 0 ? 1.0f : -1.0f;
-    }
-
-    /** The signs of a row of the 16-point Hadamard matrix: +1 where index AND mask has even parity. */
-    [[nodiscard]] constexpr std::array<float, Network::numLines> hadamardRow (unsigned mask) noexcept
-    {
-        std::array<float, Network::numLines> row{};
-        for (unsigned k = 0; k < row.size(); ++k)
-            row[k] = parity (k & mask);
-        return row;
-    }
-
-    constexpr auto row5 = hadamardRow (5), row6 = hadamardRow (6), row10 = hadamardRow (10);
-
     constexpr auto lines = static_cast<size_t> (Network::numLines);
     constexpr auto groups = lines / FloatLanes::size;
+
+    constexpr auto row5 = hadamardRow<lines> (5), row6 = hadamardRow<lines> (6), row10 = hadamardRow<lines> (10);
 
     [[nodiscard]] float samples (double milliseconds, double sampleRate) noexcept
     {

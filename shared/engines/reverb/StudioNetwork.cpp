@@ -1,5 +1,6 @@
 #include "shared/engines/reverb/StudioNetwork.h"
 
+#include "shared/engines/dsp/Hadamard.h"
 #include "shared/engines/dsp/HadamardLanes.h"
 #include "shared/engines/dsp/LaneMaths.h"
 #include "shared/engines/dsp/SlowSineRuns.h"
@@ -12,25 +13,11 @@ namespace qel::fx::studio
 {
 namespace
 {
-    [[nodiscard]] constexpr float parity (unsigned bits) noexcept
-    {
-        int count = 0;
-        for (; bits != 0; bits &= bits - 1)
-            ++count;
-        return (count & 1) == 0 ? 1.0f : -1.0f;
-    }
+    constexpr auto lines = static_cast<size_t> (Network::numLines);
+    constexpr auto groups = lines / FloatLanes::size;
 
-    /** The signs of a row of the 16-point Hadamard matrix: +1 where index AND mask has even parity. */
-    [[nodiscard]] constexpr std::array<float, Network::numLines> hadamardRow (unsigned mask) noexcept
-    {
-        std::array<float, Network::numLines> row{};
-        for (unsigned k = 0; k < row.size(); ++k)
-            row[k] = parity (k & mask);
-        return row;
-    }
-
-    constexpr auto leftRow = hadamardRow (13), rightRow = hadamardRow (14);
-    constexpr auto midRow = hadamardRow (7), sideRow = hadamardRow (11);
+    constexpr auto leftRow = hadamardRow<lines> (13), rightRow = hadamardRow<lines> (14);
+    constexpr auto midRow = hadamardRow<lines> (7), sideRow = hadamardRow<lines> (11);
     constexpr float injectionScale = 0.25f; // 1 / sqrt 16
 
     /** Whether, in each group of four lines, the side row has the signs of the mid row (+1) or their opposites (-1);
@@ -54,9 +41,6 @@ namespace
     /** Below this fraction the all-pass interpolator's coefficient nears 1 and it rings; such delays borrow a sample.
      */
     constexpr float smallestFraction = 0.1f;
-
-    constexpr auto lines = static_cast<size_t> (Network::numLines);
-    constexpr auto groups = lines / FloatLanes::size;
 } // namespace
 
 void Network::prepare (const std::array<int, numLines>& ringLengths)

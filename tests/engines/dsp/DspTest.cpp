@@ -138,4 +138,19 @@ TEST (Hadamard, KeepsEnergy)
     householderMix (y);
     EXPECT_NEAR (y[0] * y[0] + y[1] * y[1] + y[2] * y[2] + y[3] * y[3], 30.0f, 1e-4);
 }
+
+// The networks take fixed mixes of their lines by these rows, so they must be the rows of the matrix that the mix
+// applies: the matrix is symmetric, so row m is the mix of the unit vector m, times sqrt N.
+TEST (Hadamard, RowsAreTheRowsOfTheMix)
+{
+    for (unsigned mask = 0; mask < 16; ++mask)
+    {
+        std::array<float, 16> unit{};
+        unit[mask] = 1.0f;
+        hadamardMix (unit);
+        const auto row = hadamardRow<16> (mask);
+        for (std::size_t k = 0; k < row.size(); ++k)
+            EXPECT_EQ (row[k], unit[k] * 4.0f) << "row " << mask << ", column " << k;
+    }
+}
 } // namespace
