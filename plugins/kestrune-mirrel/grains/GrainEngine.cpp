@@ -260,23 +260,23 @@ int GrainEngine::feedbackChunkReach (int most, int head, double increment) const
     int reach = most;
     if (transport->synced)
     {
+        // The phase climbs by increment a sample. Mostly even the chunk's last step leaves it well short of 1 (by far
+        // more than the rounding of the steps' sum), and then the steps need not be taken one by one.
         double phase = clock.phase;
-        for (int i = 1; i < most; ++i)
-            if ((phase += increment) >= 1.0)
-            {
-                reach = i;
-                break;
-            }
+        if (phase + (most - 1) * increment >= 1.0 - 1.0e-9)
+            for (int i = 1; i < most; ++i)
+                if ((phase += increment) >= 1.0)
+                {
+                    reach = i;
+                    break;
+                }
     }
     else
     {
-        double countdown = clock.countdown;
-        for (int i = 1; i < most; ++i)
-            if ((countdown -= 1.0) <= 0.0)
-            {
-                reach = i;
-                break;
-            }
+        // The countdown is a whole number of samples, counted down by whole steps: it reaches 0 on its own count.
+        const double spawnAt = std::ceil (clock.countdown);
+        if (spawnAt < most)
+            reach = std::max (1, static_cast<int> (spawnAt));
     }
 
     // The chunk writes the m samples from the head on; a voice must read none of them. Its taps reach from a sample
@@ -284,7 +284,18 @@ int GrainEngine::feedbackChunkReach (int most, int head, double increment) const
     // take the rounding of the summed steps. With a sample to spare for that rounding, a voice going forwards needs
     // (m - 1) s + 3 behind the head and m + 3 ahead of it, where the chunk's last writes come toward it; a voice going
     // backwards moves toward those, so it needs (m - 1) s + m + 3 ahead of the head, and 3 behind it.
+    //
+    // The bound is kept unrounded from voice to voice: rounded down once at the end it gives the same whole reach as
+    // rounding at each voice, and no voice waits on the one before. Most voices lie far from the head, where the
+    // quotient of a bound is clearly at least the bound so far: the division, which would leave it as it is, is then
+    // left out.
+    const auto clearlyAtLeast = [] (double numerator, double denominator, double bound)
+    {
+        const double product = bound * denominator;
+        return numerator >= product + std::abs (product) * 1.0e-6 + 1.0e-9;
+    };
     const double length = live.length();
+    double m = reach;
     for (const auto& v : banks[0].voices)
     {
         if (! v.active)
@@ -293,21 +304,25 @@ int GrainEngine::feedbackChunkReach (int most, int head, double increment) const
         if (behind <= 0.0)
             behind += length;
         const double ahead = length - behind, speed = std::abs (v.rate);
-        double m = reach;
         if (v.rate >= 0.0)
         {
             m = std::min (m, ahead - 3.0);
             if (speed > 0.0)
-                m = std::min (m, (behind - 3.0) / speed + 1.0);
+            {
+                if (! clearlyAtLeast (behind - 3.0, speed, m - 1.0))
+                    m = std::min (m, (behind - 3.0) / speed + 1.0);
+            }
             else if (behind < 3.0)
                 m = 0.0;
         }
-        else
-            m = behind < 3.0 ? 0.0 : std::min (m, (ahead - 3.0 + speed) / (speed + 1.0));
-        reach = std::max (0, static_cast<int> (m));
-        if (reach < feedbackChunkLength)
+        else if (behind < 3.0)
+            m = 0.0;
+        else if (! clearlyAtLeast (ahead - 3.0 + speed, speed + 1.0, m))
+            m = std::min (m, (ahead - 3.0 + speed) / (speed + 1.0));
+        if (m < feedbackChunkLength)
             return 0;
     }
+    reach = static_cast<int> (m);
     return reach < most ? reach - reach % feedbackChunkLength : reach;
 }
 

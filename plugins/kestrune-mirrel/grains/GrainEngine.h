@@ -38,7 +38,7 @@ struct GrainVoice
     float heldValue = 0.0f;
     int layer = 3; // 0 low, 1 mid, 2 high, 3 full
     float lowState = 0.0f, midState = 0.0f;
-    float sendFactor = 1.0f, feedbackFactor = 1.0f;
+    float sendGain = 0.0f, feedbackGain = 0.0f; // mono, into the send and (from the live bank) the feedback
     float tiltAmount = 0.0f, tiltCoefficient = 0.0f, tiltNormaliser = 1.0f, tiltState = 0.0f;
     int renderFrom = 0; // first sample of the current chunk not yet rendered
 };
@@ -252,7 +252,9 @@ private:
     [[nodiscard]] float blockPeak (int position, int step, int from, int to) const noexcept;
     void renderVoice (GrainVoice& voice, int bank, int to) noexcept;
     void renderBank (int bank, int n) noexcept;
-    void readVoiceGroup (int bank, const int* indices, int lanes, int n) noexcept;
+    /** Up to four voices that play through the whole chunk, a voice a lane: read, coloured, windowed and added into
+        the chunk's sums one after the other, as renderVoice would. */
+    void renderVoiceGroup (int bank, const int* indices, int lanes, int n) noexcept;
     void readVoice (GrainVoice& voice, int bank, int count, float* out) const noexcept;
     /** The ring a bank's voices read: while a loop spawn is replayed the live and frozen rings are swapped, so the
         loop bank's ring is then the live one. */
@@ -262,8 +264,7 @@ private:
     }
     void colourVoice (GrainVoice& voice, int count, float* samples) const noexcept;
     static void voiceEnvelope (GrainVoice& voice, int count, float* out) noexcept;
-    /** Adds a voice's samples, times its window (none where the samples are windowed already), into the chunk's
-        sums. */
+    /** Adds a voice's samples, times its window, into the chunk's sums. */
     void mixVoice (const GrainVoice& voice, int bank, int from, int count, const float* samples,
                    const float* window) noexcept;
     GrainVoice& allocateVoice() noexcept;
@@ -308,8 +309,6 @@ private:
         int capturedAt = -1;
     };
     Chunk chunk;
-    // The read, coloured and windowed samples of the voices that play a whole chunk, rendered four voices at a time.
-    std::array<std::array<float, chunkLength>, VoiceBank::size> voiceSamples{};
 
     double fs = 44100.0;
     RecordRing live, frozen;

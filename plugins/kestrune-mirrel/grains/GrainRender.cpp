@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <type_traits>
 
 // Rendering a grain voice over a chunk in three passes: its samples (interpolation, sample hold, band layer and tilt,
 // whose one-poles run sample by sample), its window, and then both into the chunk's four sums, four samples at a time.
-// Voices that play through the whole chunk take the first two passes four voices at a time, a voice a lane, with the
-// same operations in the same order as one voice alone, so that each gives the same samples either way.
+// Voices that play through the whole chunk take all three passes four voices at a time, a voice a lane, with the
+// same operations in the same order as one voice alone, so that each gives the same samples and sums either way.
 
 namespace qel::mirrel
 {
@@ -72,6 +73,81 @@ namespace
         return position;
     }
 
+    /** The voices of a group, a voice a lane. A lane without a voice holds a silent one: it reads silence, and
+        what its settings give is left unused. */
+    using GroupVoices = std::array<const GrainVoice*, fx::FloatLanes::size>;
+    constexpr GrainVoice silentVoice{};
+
+    GroupVoices groupVoices (const std::array<GrainVoice, VoiceBank::size>& voices, const int* indices,
+                             int lanes) noexcept
+    {
+        GroupVoices group;
+        for (int lane = 0; lane < fx::FloatLanes::size; ++lane)
+            group[static_cast<size_t> (lane)] =
+                lane < lanes ? &voices[static_cast<size_t> (indices[lane])] : &silentVoice;
+        return group;
+    }
+
+    /** A setting of the group's voices side by side, gathered straight into the lanes: lanes written one by one to
+        memory and read back at once would wait for the writes to land. */
+    template <typename Field>
+    fx::FloatLanes sideBySide (const GroupVoices& group, Field&& field) noexcept
+    {
+        return fx::FloatLanes::of (std::invoke (field, *group[0]), std::invoke (field, *group[1]),
+                                   std::invoke (field, *group[2]), std::invoke (field, *group[3]));
+    }
+
+    /** The Triangle window past its attack, four voices at a time: the exponential decay, bent toward a hold and a
+        line by punch, worked out as voiceEnvelope works it out for one voice. */
+    struct LaneDecay
+    {
+        fx::FloatLanes gain, multiplier, floor, range, punch, rest, hold, release, since;
+        bool punched; // in any lane; without, the hold and line would only be worked out to be left unused
+
+        explicit LaneDecay (const GroupVoices& group) noexcept
+            : gain (sideBySide (group, &GrainVoice::decayGain))
+            , multiplier (sideBySide (group, &GrainVoice::decayMultiplier))
+            , floor (sideBySide (group, &GrainVoice::expSteepness))
+            , range (sideBySide (group, &GrainVoice::inverseDecayRange))
+            , punch (sideBySide (group, &GrainVoice::punch))
+            , rest (sideBySide (group, &GrainVoice::inverseRest))
+            , hold (sideBySide (group, &GrainVoice::holdFraction))
+            , release (sideBySide (group, &GrainVoice::inverseRelease))
+            , since (sideBySide (group, [] (const GrainVoice& v) { return static_cast<float> (v.age - v.attack); }))
+            , punched (std::any_of (group.begin(), group.end(), [] (const GrainVoice* v) { return v->punch > 0.0f; }))
+        {
+        }
+
+        /** The window at the chunk's sample j, the samples taken in order. */
+        template <bool withPunch>
+        fx::FloatLanes next (size_t j) noexcept
+        {
+            using fx::FloatLanes;
+            const auto zero = FloatLanes::broadcast (0.0f), one = FloatLanes::broadcast (1.0f);
+            auto envelope = (gain - floor) * range;
+            gain = gain * multiplier;
+            if constexpr (withPunch)
+            {
+                const auto u = min (max ((since + FloatLanes::broadcast (static_cast<float> (j))) * rest, zero), one);
+                const auto line = whereBelow (u, hold, one, (one - u) * release);
+                envelope = whereBelow (zero, punch, envelope + (line - envelope) * punch, envelope);
+            }
+            return max (envelope, zero);
+        }
+    };
+
+    /** Whether a voice is a Triangle past its attack, whose window its lane works out. */
+    bool decaysInLane (const GrainVoice& v) noexcept
+    {
+        return v.family == 0 && v.age >= v.attack;
+    }
+
+    /** A voice's band layer as a number, to compare in its lane. */
+    float bandLayerOf (const GrainVoice& v) noexcept
+    {
+        return static_cast<float> (v.layer);
+    }
+
     /** Whole groups of four samples in count. */
     int lanesIn (int count) noexcept
     {
@@ -107,40 +183,37 @@ void GrainEngine::readVoice (GrainVoice& v, int bank, int count, float* out) con
 
 void GrainEngine::renderBank (int bank, int n) noexcept
 {
-    // Voices that play on through the whole chunk are read, coloured and windowed four at a time; a voice that
+    // Voices that play on through the whole chunk are read, coloured, windowed and mixed four at a time; a voice that
     // starts, ends or was taken over inside the chunk renders on its own. All are mixed in the bank's order, as one
-    // by one.
+    // by one: the groups of four are formed from the runs of whole voices between those that render on their own.
     auto& voices = banks[static_cast<size_t> (bank)].voices;
-    std::array<int, VoiceBank::size> whole;
-    int wholeCount = 0;
-    for (int k = 0; k < VoiceBank::size; ++k)
+    std::array<int, VoiceBank::size> run;
+    int runLength = 0;
+    const auto renderRun = [&]
     {
-        const auto& v = voices[static_cast<size_t> (k)];
-        if (v.active && v.renderFrom == 0 && v.length - v.age >= n)
-            whole[static_cast<size_t> (wholeCount++)] = k;
-    }
-    for (int g = 0; g < wholeCount; g += fx::FloatLanes::size)
-        readVoiceGroup (bank, whole.data() + g, std::min (fx::FloatLanes::size, wholeCount - g), n);
-
-    int next = 0;
+        for (int g = 0; g < runLength; g += fx::FloatLanes::size)
+            renderVoiceGroup (bank, run.data() + g, std::min (fx::FloatLanes::size, runLength - g), n);
+        runLength = 0;
+    };
     for (int k = 0; k < VoiceBank::size; ++k)
     {
         auto& v = voices[static_cast<size_t> (k)];
-        if (next < wholeCount && whole[static_cast<size_t> (next)] == k)
+        if (v.active && v.renderFrom == 0 && v.length - v.age >= n)
+            run[static_cast<size_t> (runLength++)] = k;
+        else
         {
-            ++next;
-            mixVoice (v, bank, 0, n, voiceSamples[static_cast<size_t> (k)].data(), nullptr);
-            v.age += n;
-            if (v.age >= v.length)
-                v.active = false;
+            if (v.active)
+            {
+                renderRun();
+                renderVoice (v, bank, n);
+            }
+            v.renderFrom = 0;
         }
-        else if (v.active)
-            renderVoice (v, bank, n);
-        v.renderFrom = 0;
     }
+    renderRun();
 }
 
-void GrainEngine::readVoiceGroup (int bank, const int* indices, int lanes, int n) noexcept
+void GrainEngine::renderVoiceGroup (int bank, const int* indices, int lanes, int n) noexcept
 {
     using fx::FloatLanes;
     constexpr int size = FloatLanes::size;
@@ -168,8 +241,7 @@ void GrainEngine::readVoiceGroup (int bank, const int* indices, int lanes, int n
                                    row[fractionAt] = f;
                                });
     }
-    alignas (16) LaneRows y;
-    for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+    const auto interpolated = [&taps] (size_t j)
     {
         const auto& t0 = taps[0][j];
         const auto& t1 = taps[1][j];
@@ -179,10 +251,17 @@ void GrainEngine::readVoiceGroup (int bank, const int* indices, int lanes, int n
              d = FloatLanes::load (t3.data());
         transpose (a, b, c, d);
         const auto t = FloatLanes::of (t0[fractionAt], t1[fractionAt], t2[fractionAt], t3[fractionAt]);
-        catmullRom (a, b, c, d, t).store (y[j].data());
-    }
+        return catmullRom (a, b, c, d, t);
+    };
 
-    if (const int hold = holdFactor; hold >= 2)
+    // The sample and hold works a voice at a time, so with it the samples are interpolated into rows first; without
+    // it the colouring below takes each sample straight from the interpolation.
+    alignas (16) LaneRows y;
+    const int hold = holdFactor;
+    if (hold >= 2)
+    {
+        for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+            interpolated (j).store (y[j].data());
         for (int lane = 0; lane < lanes; ++lane)
         {
             auto& v = voices[static_cast<size_t> (indices[lane])];
@@ -197,49 +276,69 @@ void GrainEngine::readVoiceGroup (int bank, const int* indices, int lanes, int n
                 y[j][static_cast<size_t> (lane)] = v.heldValue;
             }
         }
+    }
 
     // The band layers and the tilt, the voices' own states and settings side by side.
-    alignas (16) std::array<float, size> layer{3.0f, 3.0f, 3.0f, 3.0f}, lowState{}, midState{}, tiltState{},
-        tiltAmount{}, tiltCoefficient{}, tiltNormaliser{1.0f, 1.0f, 1.0f, 1.0f};
-    for (int lane = 0; lane < lanes; ++lane)
-    {
-        const auto& v = voices[static_cast<size_t> (indices[lane])];
-        const auto at = static_cast<size_t> (lane);
-        layer[at] = static_cast<float> (v.layer);
-        lowState[at] = v.lowState;
-        midState[at] = v.midState;
-        tiltState[at] = v.tiltState;
-        tiltAmount[at] = v.tiltAmount;
-        tiltCoefficient[at] = v.tiltCoefficient;
-        tiltNormaliser[at] = v.tiltNormaliser;
-    }
-    const auto lanesOf = [] (const std::array<float, size>& x) { return FloatLanes::load (x.data()); };
-    const auto bandLayer = lanesOf (layer), amount = lanesOf (tiltAmount), coefficient = lanesOf (tiltCoefficient),
-               normaliser = lanesOf (tiltNormaliser), keep = FloatLanes::broadcast (1.0f) - coefficient;
+    const auto group = groupVoices (voices, indices, lanes);
+    const auto bandLayer = sideBySide (group, bandLayerOf), amount = sideBySide (group, &GrainVoice::tiltAmount),
+               coefficient = sideBySide (group, &GrainVoice::tiltCoefficient),
+               normaliser = sideBySide (group, &GrainVoice::tiltNormaliser),
+               keep = FloatLanes::broadcast (1.0f) - coefficient;
     const auto lowPass = FloatLanes::broadcast (1.0f - lowCrossover),
                midPass = FloatLanes::broadcast (1.0f - highCrossover);
     const auto lowKeep = FloatLanes::broadcast (lowCrossover), midKeep = FloatLanes::broadcast (highCrossover);
     const auto half = FloatLanes::broadcast (0.5f), zero = FloatLanes::broadcast (0.0f);
     const auto untilted = abs (amount);
-    auto low = lanesOf (lowState), mid = lanesOf (midState), tilt = lanesOf (tiltState);
-    for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+    auto low = sideBySide (group, &GrainVoice::lowState), mid = sideBySide (group, &GrainVoice::midState),
+         tilt = sideBySide (group, &GrainVoice::tiltState);
+    // Where every voice's window is worked out in its lane, the samples are windowed as they are coloured; else each
+    // voice's window is put in its lane afterwards (voiceEnvelopeGroup).
+    const bool decaying =
+        std::all_of (group.begin(), group.begin() + lanes, [] (const GrainVoice* v) { return decaysInLane (*v); });
+    LaneDecay decay (group);
+    const auto colour = [&] (auto&& sample, auto&& window)
     {
-        const auto x = FloatLanes::load (y[j].data());
-        low = lowKeep * low + lowPass * x;
-        const auto residual = x - low;
-        mid = midKeep * mid + midPass * residual;
-        const auto layered =
-            whereBelow (bandLayer, half, low,
-                        whereBelow (bandLayer, FloatLanes::broadcast (1.5f), mid,
-                                    whereBelow (bandLayer, FloatLanes::broadcast (2.5f), residual - mid, x)));
-        tilt = keep * tilt + coefficient * layered;
-        const auto tilted = (layered + (tilt - layered) * amount) * normaliser;
-        whereBelow (zero, untilted, tilted, layered).store (y[j].data());
-    }
+        for (size_t j = 0; j < static_cast<size_t> (n); ++j)
+        {
+            const auto x = sample (j);
+            low = lowKeep * low + lowPass * x;
+            const auto residual = x - low;
+            mid = midKeep * mid + midPass * residual;
+            const auto layered =
+                whereBelow (bandLayer, half, low,
+                            whereBelow (bandLayer, FloatLanes::broadcast (1.5f), mid,
+                                        whereBelow (bandLayer, FloatLanes::broadcast (2.5f), residual - mid, x)));
+            tilt = keep * tilt + coefficient * layered;
+            const auto tilted = (layered + (tilt - layered) * amount) * normaliser;
+            window (j, whereBelow (zero, untilted, tilted, layered)).store (y[j].data());
+        }
+    };
+    const auto windowed = [&] (auto&& sample)
+    {
+        if (! decaying)
+            colour (sample, [] (size_t, FloatLanes z) { return z; });
+        else if (decay.punched)
+            colour (sample, [&decay] (size_t j, FloatLanes z) { return z * decay.next<true> (j); });
+        else
+            colour (sample, [&decay] (size_t j, FloatLanes z) { return z * decay.next<false> (j); });
+    };
+    if (hold >= 2)
+        windowed ([&y] (size_t j) { return FloatLanes::load (y[j].data()); });
+    else
+        windowed (interpolated);
+    alignas (16) std::array<float, size> lowState, midState, tiltState;
     low.store (lowState.data());
     mid.store (midState.data());
     tilt.store (tiltState.data());
-    voiceEnvelopeGroup (voices, indices, lanes, n, y);
+    if (decaying)
+    {
+        alignas (16) std::array<float, size> decayGain;
+        decay.gain.store (decayGain.data());
+        for (int lane = 0; lane < lanes; ++lane)
+            voices[static_cast<size_t> (indices[lane])].decayGain = decayGain[static_cast<size_t> (lane)];
+    }
+    else
+        voiceEnvelopeGroup (voices, indices, lanes, n, y);
 
     for (int lane = 0; lane < lanes; ++lane)
     {
@@ -254,7 +353,24 @@ void GrainEngine::readVoiceGroup (int bank, const int* indices, int lanes, int n
             v.tiltState = tiltState[at];
     }
 
-    // The samples back to a voice a row, four samples at a time.
+    // The samples into the chunk's sums, four samples at a time: turned back to a voice a row, each voice's added in
+    // turn, as mixVoice adds them, while the sums stay in the lanes.
+    struct Gains
+    {
+        FloatLanes left, right, send, feedback;
+    };
+    std::array<Gains, size> gains;
+    for (int lane = 0; lane < lanes; ++lane)
+    {
+        const auto& v = *group[static_cast<size_t> (lane)];
+        gains[static_cast<size_t> (lane)] = {FloatLanes::broadcast (v.leftGain), FloatLanes::broadcast (v.rightGain),
+                                             FloatLanes::broadcast (v.sendGain),
+                                             FloatLanes::broadcast (bank == 0 ? v.feedbackGain : 0.0f)};
+    }
+    float* sumLeft = chunk.left[static_cast<size_t> (bank)].data();
+    float* sumRight = chunk.right[static_cast<size_t> (bank)].data();
+    float* sumSend = chunk.send[static_cast<size_t> (bank)].data();
+    float* sumFeedback = chunk.feedback.data();
     const int whole = lanesIn (n);
     for (int j = 0; j < whole; j += size)
     {
@@ -262,14 +378,39 @@ void GrainEngine::readVoiceGroup (int bank, const int* indices, int lanes, int n
         std::array<FloatLanes, size> rows{FloatLanes::load (y[k].data()), FloatLanes::load (y[k + 1].data()),
                                           FloatLanes::load (y[k + 2].data()), FloatLanes::load (y[k + 3].data())};
         transpose (rows[0], rows[1], rows[2], rows[3]);
+        auto toLeft = FloatLanes::load (sumLeft + j), toRight = FloatLanes::load (sumRight + j),
+             toSend = FloatLanes::load (sumSend + j), toFeedback = FloatLanes::load (sumFeedback + j);
         for (int lane = 0; lane < lanes; ++lane)
-            rows[static_cast<size_t> (lane)].store (voiceSamples[static_cast<size_t> (indices[lane])].data() + j);
+        {
+            const auto x = rows[static_cast<size_t> (lane)];
+            const auto& g = gains[static_cast<size_t> (lane)];
+            toLeft = toLeft + x * g.left;
+            toRight = toRight + x * g.right;
+            toSend = toSend + x * g.send;
+            toFeedback = toFeedback + x * g.feedback;
+        }
+        toLeft.store (sumLeft + j);
+        toRight.store (sumRight + j);
+        toSend.store (sumSend + j);
+        toFeedback.store (sumFeedback + j);
     }
+    for (size_t j = static_cast<size_t> (whole); j < static_cast<size_t> (n); ++j)
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            const auto& v = *group[static_cast<size_t> (lane)];
+            const float x = y[j][static_cast<size_t> (lane)];
+            sumLeft[j] += x * v.leftGain;
+            sumRight[j] += x * v.rightGain;
+            sumSend[j] += x * v.sendGain;
+            sumFeedback[j] += x * (bank == 0 ? v.feedbackGain : 0.0f);
+        }
+
     for (int lane = 0; lane < lanes; ++lane)
     {
-        auto& out = voiceSamples[static_cast<size_t> (indices[lane])];
-        for (size_t j = static_cast<size_t> (whole); j < static_cast<size_t> (n); ++j)
-            out[j] = y[j][static_cast<size_t> (lane)];
+        auto& v = voices[static_cast<size_t> (indices[lane])];
+        v.age += n;
+        if (v.age >= v.length)
+            v.active = false;
     }
 }
 
@@ -335,52 +476,23 @@ void GrainEngine::voiceEnvelopeGroup (std::array<GrainVoice, VoiceBank::size>& v
     // on its own. The samples are then windowed in place.
     using fx::FloatLanes;
     constexpr int size = FloatLanes::size;
-    alignas (16) std::array<float, size> decayGain{}, decayMultiplier{}, expSteepness{}, inverseDecayRange{},
-        voicePunch{}, inverseRest{}, holdFraction{}, inverseRelease{}, sinceAttack{};
+    const auto group = groupVoices (voices, indices, lanes);
     std::array<bool, size> inLane{};
     for (int lane = 0; lane < lanes; ++lane)
-    {
-        const auto& v = voices[static_cast<size_t> (indices[lane])];
-        const auto at = static_cast<size_t> (lane);
-        inLane[at] = v.family == 0 && v.age >= v.attack;
-        decayGain[at] = v.decayGain;
-        decayMultiplier[at] = v.decayMultiplier;
-        expSteepness[at] = v.expSteepness;
-        inverseDecayRange[at] = v.inverseDecayRange;
-        voicePunch[at] = v.punch;
-        inverseRest[at] = v.inverseRest;
-        holdFraction[at] = v.holdFraction;
-        inverseRelease[at] = v.inverseRelease;
-        sinceAttack[at] = static_cast<float> (v.age - v.attack);
-    }
-    const auto lanesOf = [] (const std::array<float, size>& x) { return FloatLanes::load (x.data()); };
-    const auto multiplier = lanesOf (decayMultiplier), floor = lanesOf (expSteepness),
-               range = lanesOf (inverseDecayRange), punch = lanesOf (voicePunch), rest = lanesOf (inverseRest),
-               hold = lanesOf (holdFraction), release = lanesOf (inverseRelease), since = lanesOf (sinceAttack);
-    const auto zero = FloatLanes::broadcast (0.0f), one = FloatLanes::broadcast (1.0f);
-    auto gain = lanesOf (decayGain);
+        inLane[static_cast<size_t> (lane)] = decaysInLane (*group[static_cast<size_t> (lane)]);
+    LaneDecay decay (group);
     alignas (16) LaneRows window;
-    // Without punch in any lane the hold and line would only be worked out to be left unused.
     const auto shape = [&] (auto punched)
     {
         for (size_t j = 0; j < static_cast<size_t> (n); ++j)
-        {
-            auto envelope = (gain - floor) * range;
-            gain = gain * multiplier;
-            if constexpr (punched)
-            {
-                const auto u = min (max ((since + FloatLanes::broadcast (static_cast<float> (j))) * rest, zero), one);
-                const auto line = whereBelow (u, hold, one, (one - u) * release);
-                envelope = whereBelow (zero, punch, envelope + (line - envelope) * punch, envelope);
-            }
-            max (envelope, zero).store (window[j].data());
-        }
+            decay.next<punched> (j).store (window[j].data());
     };
-    if (std::any_of (voicePunch.begin(), voicePunch.end(), [] (float p) { return p > 0.0f; }))
+    if (decay.punched)
         shape (std::true_type{});
     else
         shape (std::false_type{});
-    gain.store (decayGain.data());
+    alignas (16) std::array<float, size> decayGain;
+    decay.gain.store (decayGain.data());
 
     std::array<float, chunkLength> own;
     for (int lane = 0; lane < lanes; ++lane)
@@ -470,22 +582,16 @@ void GrainEngine::mixVoice (const GrainVoice& v, int bank, int from, int count, 
     float* sumRight = chunk.right[static_cast<size_t> (bank)].data() + from;
     float* sumSend = chunk.send[static_cast<size_t> (bank)].data() + from;
     float* sumFeedback = chunk.feedback.data() + from;
-    const float leftGain = v.leftGain, rightGain = v.rightGain;
-    const float sendGain = (leftGain + rightGain) * 0.5f * v.sendFactor;
-    const float feedbackGain = bank == 0 ? (leftGain + rightGain) * 0.5f * v.feedbackFactor : 0.0f;
+    const float leftGain = v.leftGain, rightGain = v.rightGain, sendGain = v.sendGain;
+    const float feedbackGain = bank == 0 ? v.feedbackGain : 0.0f;
 
     using fx::FloatLanes;
     const auto add = [] (float* sum, FloatLanes y, float gain)
     { (FloatLanes::load (sum) + y * FloatLanes::broadcast (gain)).store (sum); };
-    const auto windowed = [samples, window] (int j)
-    {
-        return window != nullptr ? FloatLanes::load (samples + j) * FloatLanes::load (window + j)
-                                 : FloatLanes::load (samples + j);
-    };
     const int whole = lanesIn (count);
     for (int j = 0; j < whole; j += FloatLanes::size)
     {
-        const auto y = windowed (j);
+        const auto y = FloatLanes::load (samples + j) * FloatLanes::load (window + j);
         add (sumLeft + j, y, leftGain);
         add (sumRight + j, y, rightGain);
         add (sumSend + j, y, sendGain);
@@ -493,7 +599,7 @@ void GrainEngine::mixVoice (const GrainVoice& v, int bank, int from, int count, 
     }
     for (int j = whole; j < count; ++j)
     {
-        const float y = window != nullptr ? samples[j] * window[j] : samples[j];
+        const float y = samples[j] * window[j];
         sumLeft[j] += y * leftGain;
         sumRight[j] += y * rightGain;
         sumSend[j] += y * sendGain;

@@ -244,8 +244,10 @@ void GrainEngine::startVoice (GrainVoice& v, double start, double ratio, int len
     v.holdCounter = 0;
     v.layer = layer;
     v.lowState = v.midState = 0.0f;
-    v.sendFactor = sendFactor;
-    v.feedbackFactor = std::abs (ratio) > 1.0 ? static_cast<float> (1.0 / std::abs (ratio)) : 1.0f;
+    // The mix gains are fixed for the grain's life, so they are worked out once here rather than every chunk.
+    const float feedbackFactor = std::abs (ratio) > 1.0 ? static_cast<float> (1.0 / std::abs (ratio)) : 1.0f;
+    v.sendGain = (v.leftGain + v.rightGain) * 0.5f * sendFactor;
+    v.feedbackGain = (v.leftGain + v.rightGain) * 0.5f * feedbackFactor;
 
     v.tiltAmount = 0.0f;
     v.tiltState = 0.0f;

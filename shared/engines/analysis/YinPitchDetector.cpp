@@ -7,24 +7,42 @@ namespace qel::fx
 {
 namespace
 {
-    /** Sum over i < n of (s[i] - s[i + lag])^2, in double. */
-    double difference (const float* s, int n, int lag) noexcept
+    /** Sum over i < n of (s[i] - s[i + tau])^2, in double, for each of the lags lags tau from lag on: into sums[0]
+        for lag, sums[1] for lag + 1 and so on. */
+    template <int lags>
+    void differences (const float* s, int n, int lag, double* sums) noexcept
     {
-        // Four partial sums keep the additions independent of each other.
-        double sums[4] = {0.0, 0.0, 0.0, 0.0};
+        // Four partial sums a lag, one for each i modulo 4, keep the additions independent of each other. The lags lie
+        // side by side: each s[i] is widened once for all of them, and the samples it is compared with lie next to
+        // each other. Every lag's sum is formed exactly as it would be alone.
+        double partial[4][lags] = {};
         int i = 0;
         for (; i + 4 <= n; i += 4)
             for (int k = 0; k < 4; ++k)
             {
-                const double e = static_cast<double> (s[i + k]) - static_cast<double> (s[i + k + lag]);
-                sums[k] += e * e;
+                const auto x = static_cast<double> (s[i + k]);
+                const float* compared = s + i + k + lag;
+                for (int l = 0; l < lags; ++l)
+                {
+                    const double e = x - static_cast<double> (compared[l]);
+                    partial[k][l] += e * e;
+                }
             }
         for (; i < n; ++i)
-        {
-            const double e = static_cast<double> (s[i]) - static_cast<double> (s[i + lag]);
-            sums[0] += e * e;
-        }
-        return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+            for (int l = 0; l < lags; ++l)
+            {
+                const double e = static_cast<double> (s[i]) - static_cast<double> (s[i + lag + l]);
+                partial[0][l] += e * e;
+            }
+        for (int l = 0; l < lags; ++l)
+            sums[l] = (partial[0][l] + partial[1][l]) + (partial[2][l] + partial[3][l]);
+    }
+
+    double difference (const float* s, int n, int lag) noexcept
+    {
+        double sum = 0.0;
+        differences<1> (s, n, lag, &sum);
+        return sum;
     }
 
     /** Offset of the vertex of the parabola through (-1, a), (0, b), (1, c), within one lag. */
@@ -117,13 +135,25 @@ YinResult YinPitchDetector::detect (const float* samples, int count, double fs, 
     float* norm = diff + lags;
     diff[0] = 0.0f;
     norm[0] = 1.0f;
+    // The difference function takes most of the time: it is worked out four lags at a time.
+    constexpr int together = 4;
     double runningSum = 0.0;
-    for (int tau = 1; tau < lags; ++tau)
+    for (int first = 1; first < lags; first += together)
     {
-        const double d = difference (window, compared, tau);
-        diff[tau] = static_cast<float> (d);
-        runningSum += d;
-        norm[tau] = runningSum > 0.0 ? static_cast<float> (tau * d / runningSum) : 1.0f;
+        double d[together];
+        const int inGroup = std::min (together, lags - first);
+        if (inGroup == together)
+            differences<together> (window, compared, first, d);
+        else
+            for (int l = 0; l < inGroup; ++l)
+                d[l] = difference (window, compared, first + l);
+        for (int l = 0; l < inGroup; ++l)
+        {
+            const int tau = first + l;
+            diff[tau] = static_cast<float> (d[l]);
+            runningSum += d[l];
+            norm[tau] = runningSum > 0.0 ? static_cast<float> (tau * d[l] / runningSum) : 1.0f;
+        }
     }
 
     // The first dip below the threshold, followed to its bottom; else the deepest point.
