@@ -97,12 +97,58 @@ void LookaheadLimiter::reset() noexcept
     ramp = enabled ? 1.0f : 0.0f;
 }
 
+bool LookaheadLimiter::MovingAverage::isAtOne() const noexcept
+{
+    return sum == static_cast<double> (values.size()) &&
+           std::all_of (values.begin(), values.end(), [] (float v) { return v == 1.0f; });
+}
+
+void LookaheadLimiter::MovingAverage::skipOnes (int n) noexcept
+{
+    // Each 1 takes the place of a 1: the sum stays, and so does its recomputation at the wrap.
+    index = static_cast<int> ((static_cast<std::int64_t> (index) + n) % static_cast<std::int64_t> (values.size()));
+}
+
+bool LookaheadLimiter::passUntouched (float* left, float* right, int numSamples) noexcept
+{
+    // At rest (no reduction held, smoothed or released, fully on) and with no peak above the ceiling in the block,
+    // every sample's gain works out to exactly 1 and the state stays at rest: the block is only delayed, and the
+    // hold window and the averages move on as they would.
+    if (! enabled || ramp < 1.0f || gain != 1.0f || queue.size < 1 ||
+        queue.values[static_cast<size_t> (queue.head)] != 1.0f || ! average1.isAtOne() || ! average2.isAtOne())
+        return false;
+    for (int i = 0; i < numSamples; ++i)
+        if (std::max (std::abs (fx::finiteOrZero (left[i])), std::abs (fx::finiteOrZero (right[i]))) > ceiling)
+            return false;
+
+    int delayAt = delayIndex;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = fx::finiteOrZero (left[i]), y = fx::finiteOrZero (right[i]);
+        const auto at = static_cast<size_t> (delayAt);
+        left[i] = delayLeft[at];
+        right[i] = delayRight[at];
+        delayLeft[at] = x;
+        delayRight[at] = y;
+        if (++delayAt >= lookahead)
+            delayAt = 0;
+        queue.push (1.0f, sampleCounter + i);
+    }
+    average1.skipOnes (numSamples);
+    average2.skipOnes (numSamples);
+    delayIndex = delayAt;
+    sampleCounter += numSamples;
+    return true;
+}
+
 void LookaheadLimiter::process (float* left, float* right, int numSamples) noexcept
 {
     if (delayLeft.empty() || left == nullptr)
         return;
     if (right == nullptr)
         right = left;
+    if (passUntouched (left, right, numSamples))
+        return;
 
     // The running values live in locals over the loop: the output may be any float, so the compiler would otherwise
     // reload them after every write.

@@ -37,6 +37,10 @@ private:
         void resize (int length);
         void refill() noexcept;
         float process (float x) noexcept;
+        /** Every value 1, and the sum exactly their count: a mean of exactly 1. */
+        [[nodiscard]] bool isAtOne() const noexcept;
+        /** n values of 1 in turn, on an average that is at one. */
+        void skipOnes (int n) noexcept;
     };
 
     /** Candidate gains of the hold window in increasing order, front the smallest, each with its sample time. */
@@ -50,6 +54,10 @@ private:
         void clear() noexcept { head = size = 0; }
         float push (float gain, std::int64_t time) noexcept;
     };
+
+    /** The block delayed and nothing else, where that is all the limiter would do to it; false, with nothing done,
+        if not. */
+    bool passUntouched (float* left, float* right, int numSamples) noexcept;
 
     double sampleRate = 48000.0;
     float releaseCoefficient = 1.0f;

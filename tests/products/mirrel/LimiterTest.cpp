@@ -1,5 +1,6 @@
 #include "plugins/kestrune-mirrel/limiter/LookaheadLimiter.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/BlockCuts.h"
 #include "tests/support/Measures.h"
 #include "tests/support/Signals.h"
 
@@ -158,5 +159,36 @@ TEST (LookaheadLimiter, StaysFiniteAndDoesNotAllocate)
     float x = 3.0f;
     unprepared.process (&x, &x, 1);
     EXPECT_EQ (x, 3.0f);
+}
+
+// A quiet block at rest is only delayed: the samples must not depend on where the blocks are cut, so on where the rest
+// is noticed, through quiet stretches, peaks that the hold and release follow back to rest, and a non-finite sample.
+TEST (LookaheadLimiter, GivesTheSameSamplesWhereverTheBlocksAreCut)
+{
+    constexpr double fs = 48000.0;
+    const int n = int (fs * 2);
+    std::vector<float> left = kestrune::test::noise (n, 0.4f, 7), right = kestrune::test::noise (n, 0.4f, 8);
+    for (int i = int (0.3 * fs); i < int (0.32 * fs); ++i)
+        left[size_t (i)] *= 4.0f; // a loud burst, then the release back to rest
+    left[size_t (0.9 * fs)] = 1.5f;
+    right[size_t (1.2 * fs)] = std::numeric_limits<float>::quiet_NaN();
+    const auto render = [&] (const std::vector<int>& sizes)
+    {
+        auto limiter = outputLimiter (fs);
+        auto l = left, r = right;
+        kestrune::test::runInBlocks (l, r, sizes,
+                                     [&] (float* a, float* b, int count) { limiter.process (a, b, count); });
+        return std::pair{l, r};
+    };
+    const auto whole = render ({128});
+    for (const auto& sizes : kestrune::test::blockCuts)
+    {
+        if (sizes == std::vector<int>{128})
+            continue;
+        const auto cut = render (sizes);
+        EXPECT_EQ (kestrune::test::firstBitDifference (cut.first, whole.first), -1) << "left, blocks of " << sizes[0];
+        EXPECT_EQ (kestrune::test::firstBitDifference (cut.second, whole.second), -1)
+            << "right, blocks of " << sizes[0];
+    }
 }
 } // namespace
