@@ -18,4 +18,11 @@ namespace qel::fx
         bits |= std::bit_cast<std::uint32_t> (samples[i]);
     return bits == 0;
 }
+
+/** Whether two floats are the same to the bit, a zero's sign included: the test that a step of silence has left a
+    state where it was, so that every further step would too. */
+[[nodiscard]] inline bool sameBits (float a, float b) noexcept
+{
+    return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
+}
 } // namespace qel::fx

@@ -7,7 +7,6 @@
 #include "shared/engines/glitchen/Quantise.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -124,9 +123,8 @@ bool CrasherEngine::processSilence (float* left, float* right, int numSamples, b
     if (! glidesArrived || ! isSilentBlock (left, numSamples) || ! isSilentBlock (right, numSamples))
         return false;
 
-    const auto bitsOf = [] (float x) { return std::bit_cast<std::uint32_t> (x); };
     const auto same = [&] (const StateVariableLowPass& a, const StateVariableLowPass& b)
-    { return a.isFinite() && bitsOf (a.ic1) == bitsOf (b.ic1) && bitsOf (a.ic2) == bitsOf (b.ic2); };
+    { return a.isFinite() && sameBits (a.ic1, b.ic1) && sameBits (a.ic2, b.ic2); };
     std::array<float, 2> taken{}, output{};
     for (std::size_t ch = 0; ch < channels.size(); ++ch)
     {
@@ -138,7 +136,7 @@ bool CrasherEngine::processSilence (float* left, float* right, int numSamples, b
         {
             if (preFilter)
                 x = trial.antiAlias.process (x, antiAliasCoefficients);
-            if (bitsOf (x) != bitsOf (channel.held))
+            if (! sameBits (x, channel.held))
                 return false;
         }
         taken[ch] = x;

@@ -311,10 +311,8 @@ void DriveEngine::processSettled (float* left, float* right, int numSamples) noe
     {
         processRun (left, right, 1);
         const auto after = channels.states();
-        if (std::equal (before.begin(), before.end(), after.begin(),
-                        [&] (float a, float b)
-                        { return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b); }) &&
-            isPositiveZero (left[0]) && (right == nullptr || isPositiveZero (right[0])))
+        if (std::equal (before.begin(), before.end(), after.begin(), sameBits) && isPositiveZero (left[0]) &&
+            (right == nullptr || isPositiveZero (right[0])))
             return;
         processRun (left + 1, right != nullptr ? right + 1 : nullptr, numSamples - 1);
         return;

@@ -5,7 +5,6 @@
 #include "shared/engines/dsp/SilentBlock.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -32,8 +31,7 @@ void ChorusEngine::SideFilter::processSilence (float* out, int n, float highPass
     // comes to 0 (flushed, or rounded away among the denormals). From then on every step gives the same sample.
     SideFilter next = *this;
     const float y = next.process (0.0f, highPassCoefficient, lowPassCoefficient);
-    const auto same = [] (const OnePole& a, const OnePole& b)
-    { return std::bit_cast<std::uint32_t> (a.state) == std::bit_cast<std::uint32_t> (b.state); };
+    const auto same = [] (const OnePole& a, const OnePole& b) { return sameBits (a.state, b.state); };
     if (same (next.highPass, highPass) && same (next.lowPass, lowPass))
     {
         std::fill_n (out, n, y);

@@ -3,16 +3,25 @@
 #include "shared/engines/dsp/ExpTanh.h"
 #include "shared/engines/dsp/Guards.h"
 #include "shared/engines/dsp/SampleRate.h"
+#include "shared/engines/dsp/SilentBlock.h"
 #include "shared/engines/reverb/ControlChange.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 
 namespace qel::fx
 {
 namespace
 {
+
+    [[nodiscard]] bool holdsOnlyZeros (const DelayRing& ring) noexcept
+    {
+        return std::all_of (ring.data(), ring.data() + ring.getLength(), [] (float x) { return x == 0.0f; });
+    }
+
     constexpr std::array<float, 8> inputAllpassMs{2.31f, 3.59f, 5.77f, 7.11f, 8.93f, 10.71f, 12.29f, 13.97f};
     constexpr std::array<float, 8> inputAllpassWeights{1.06f, 1.06f, 1.0f, 1.0f, 0.92f, 0.92f, 0.84f, 0.84f};
     constexpr float inputDiffusion = 0.8f;
@@ -184,6 +193,8 @@ void ShimmerReverb::reset() noexcept
     highCut.reset();
     for (auto& f : bass)
         f.reset();
+    silentSamples = 0;
+    emptiedStages = 0;
 
     pitchPath.reset();
     for (auto& shifter : pitchPath.shifters)
@@ -309,11 +320,26 @@ void ShimmerReverb::process (const float* monoIn, float* outLeft, float* outRigh
     if (dirty)
         updateDecayValues();
 
+    // In silence the input chain empties to exact zeros stage by stage, from its start; an emptied stage that takes
+    // only zeros gives only zeros and stays empty, so it is passed over. The network and the pitch path still sound.
+    const bool silentBlock = isSilentBlock (monoIn, numSamples);
+    if (silentBlock)
+    {
+        findEmptiedStages();
+        silentSamples = std::min (silentSamples, std::numeric_limits<int>::max() - numSamples) + numSamples;
+    }
+    else
+    {
+        silentSamples = 0;
+        emptiedStages = 0;
+    }
+    const int restingStages = silentBlock ? emptiedStages : 0;
+
     for (int start = 0; start < numSamples;)
     {
         const int run = network.runFor (std::min (numSamples - start, preDelayRunLimit()));
         std::array<float, maxRun> diffused, chainLeft, chainRight;
-        diffuseInput (monoIn + start, diffused.data(), run);
+        diffuseInput (monoIn + start, diffused.data(), run, restingStages);
 
         // The loop filters of a sample do not wait for the mix of the one before it (the run's writes come after
         // all its reads), so the whole run's taps come first, then the pitch path over the run, then the mix.
@@ -393,24 +419,53 @@ int ShimmerReverb::preDelayRunLimit() const noexcept
     return std::clamp (static_cast<int> (std::floor (shortest)) - 3, 1, maxRun);
 }
 
-void ShimmerReverb::diffuseInput (const float* in, float* out, int n) noexcept
+void ShimmerReverb::findEmptiedStages() noexcept
 {
-    // Each delay limited as DelayRing::readCubic limits it, then shortened by the samples not yet written.
-    const auto longest = static_cast<float> (preDelayRing.getLength() - 3);
-    for (int i = 0; i < n; ++i)
+    // The pre-delay ring is empty once it has taken silence for its whole length; an all-pass, once the stages before
+    // it have emptied (so that it takes only zeros) and its ring holds only zeros.
+    if (emptiedStages == 0 && silentSamples >= preDelayRing.getLength())
+        emptiedStages = 1;
+    while (emptiedStages >= 1 && emptiedStages <= static_cast<int> (inputAllpasses.size()) &&
+           holdsOnlyZeros (inputAllpasses[static_cast<size_t> (emptiedStages - 1)].ring))
+        ++emptiedStages;
+}
+
+void ShimmerReverb::diffuseInput (const float* in, float* out, int n, int restingStages) noexcept
+{
+    if (restingStages > 0)
     {
-        const float d = preDelay.getNextValue();
-        out[i] = (std::isfinite (d) ? std::clamp (d, 2.0f, longest) : 2.0f) - static_cast<float> (i);
+        // The pre-delay reads zeros at any delay; the delay still glides as it would. Its ring still takes the zeros,
+        // as its reads fall between samples at positions worked out from the write position, whose rounding depends
+        // on where that stands.
+        static constexpr std::array<float, maxRun> zeros{};
+        if (preDelay.isSmoothing())
+            for (int i = 0; i < n; ++i)
+                preDelay.getNextValue();
+        std::fill_n (out, n, 0.0f);
+        preDelayRing.writeRun (zeros.data(), n);
     }
-    preDelayRing.readCubicRun (out, out, n);
+    else
+    {
+        // Each delay limited as DelayRing::readCubic limits it, then shortened by the samples not yet written.
+        const auto longest = static_cast<float> (preDelayRing.getLength() - 3);
+        for (int i = 0; i < n; ++i)
+        {
+            const float d = preDelay.getNextValue();
+            out[i] = (std::isfinite (d) ? std::clamp (d, 2.0f, longest) : 2.0f) - static_cast<float> (i);
+        }
+        preDelayRing.readCubicRun (out, out, n);
 
-    std::array<float, maxRun> written;
-    for (int i = 0; i < n; ++i)
-        written[static_cast<size_t> (i)] = finiteOrZero (in[i]);
-    preDelayRing.writeRun (written.data(), n);
+        std::array<float, maxRun> written;
+        for (int i = 0; i < n; ++i)
+            written[static_cast<size_t> (i)] = finiteOrZero (in[i]);
+        preDelayRing.writeRun (written.data(), n);
+    }
 
-    for (auto& allpass : inputAllpasses)
-        allpass.processRun (out, n);
+    // The all-passes after the pre-delay are stages 1 to 8. A resting one's ring is left as it stands: its read lies a
+    // whole number of samples from the write position, and a ring of zeros reads the same wherever that lies.
+    for (size_t k = 0; k < inputAllpasses.size(); ++k)
+        if (static_cast<int> (k) + 1 >= restingStages)
+            inputAllpasses[k].processRun (out, n);
 }
 
 int ShimmerReverb::finishOutput (float* chainLeft, float* chainRight, float* outLeft, float* outRight, int n) noexcept

@@ -76,8 +76,14 @@ private:
 
     [[nodiscard]] int preDelayRunLimit() const noexcept;
 
-    /** n samples of input through the pre-delay and the input all-passes (n at most preDelayRunLimit). */
-    void diffuseInput (const float* in, float* out, int n) noexcept;
+    /** n samples of input through the pre-delay and the input all-passes (n at most preDelayRunLimit). The first
+        restingStages stages of that chain (the pre-delay, then the all-passes in turn) hold only zeros and take only
+        zeros: they are passed over. */
+    void diffuseInput (const float* in, float* out, int n, int restingStages) noexcept;
+
+    /** How many of the input chain's stages hold only zeros, from its start, during a silence that began
+        silentSamples ago: those found so far, and any after them found empty now. */
+    void findEmptiedStages() noexcept;
 
     /** The output chains, cuts, width and bass lift over a run, from the network's taps scaled by the level. Returns
         how many samples it wrote: fewer than n where the output runs away. */
@@ -112,5 +118,10 @@ private:
     CutFilter lowCut, highCut;
     float bassCoefficient = 0.0f;
     std::array<OnePole, 2> bass;
+
+    // Samples of silence taken since the input last had signal, and how many stages of the input chain have emptied
+    // since, from its start.
+    int silentSamples = 0;
+    int emptiedStages = 0;
 };
 } // namespace qel::fx

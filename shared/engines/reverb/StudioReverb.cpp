@@ -5,10 +5,13 @@
 #include "shared/engines/dsp/Guards.h"
 #include "shared/engines/dsp/OnePole.h"
 #include "shared/engines/dsp/SampleRate.h"
+#include "shared/engines/dsp/SilentBlock.h"
 #include "shared/engines/reverb/ControlChange.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 
 namespace qel::fx
@@ -56,6 +59,13 @@ namespace
     constexpr double diffuserRoomMs = 2.0;
     constexpr double lineRoomMs = 5.0;
     constexpr int ringPadding = 4;
+
+    /** Whether every sample of the ring is the same float, to the bit. */
+    [[nodiscard]] bool holdsOneValue (const DelayRing& ring) noexcept
+    {
+        const float* const x = ring.data();
+        return std::all_of (x, x + ring.getLength(), [first = x[0]] (float v) { return sameBits (v, first); });
+    }
 
     [[nodiscard]] int ringLength (double milliseconds, double sampleRate) noexcept
     {
@@ -329,6 +339,8 @@ void StudioReverb::reset() noexcept
     for (auto& pair : earlyDamping)
         pair.reset();
     cuts.reset();
+    silentSamples = 0;
+    inputSideResting = false;
 
     fadeCount = 0;
     fadeLength = std::max (1, static_cast<int> (fadeInSeconds * sampleRate));
@@ -424,6 +436,7 @@ void StudioReverb::updateSize (float newSize, bool jump) noexcept
 void StudioReverb::updateDecay() noexcept
 {
     needsDecayUpdate = false;
+    inputSideResting = false; // new coefficients may not leave the filters where they rested
 
     const float octave = std::clamp (std::log2 (2.0f * decay), 0.0f, 4.0f);
     const int i = std::min (static_cast<int> (octave), 3);
@@ -502,6 +515,20 @@ void StudioReverb::process (const float* inLeft, const float* inRight, float* ou
     const bool readsMove = sizeMoving || preDelayRamp.isSmoothing();
     placeReads (preDelayRamp.getCurrentValue());
 
+    // In silence the input side comes to rest where a step no longer moves it: at zero, or where the filters' steps
+    // have flushed to zero below the smallest normal float while their states have not. From there each sample gives
+    // the same values and leaves it as it is, so that it is left out; the network still sounds. Whether it rests is
+    // looked at only in silence, until it does.
+    // Moving reads take the input side sample by sample, which may move it from where it rested.
+    const bool silentBlock = isSilentBlock (inLeft, numSamples) && isSilentBlock (inRight, numSamples);
+    if (! silentBlock || readsMove)
+        inputSideResting = false;
+    else if (! inputSideResting)
+        inputSideResting = inputSideRestsInSilence();
+    silentSamples =
+        silentBlock ? std::min (silentSamples, std::numeric_limits<int>::max() - numSamples) + numSamples : 0;
+    const bool inputSideRests = silentBlock && inputSideResting;
+
     // While the reads move, the input side and the network go sample by sample (the size moves the lines too);
     // otherwise each takes a run at once, stage by stage.
     Run run;
@@ -513,7 +540,10 @@ void StudioReverb::process (const float* inLeft, const float* inRight, float* ou
         else
         {
             n = network.runFor (std::min (numSamples - start, inputRunLimit()));
-            inputRun (inLeft + start, inRight + start, n, run);
+            if (inputSideRests)
+                restingInputRun (n, run);
+            else
+                inputRun (inLeft + start, inRight + start, n, run);
         }
 
         float* const runLeft = outLeft + start;
@@ -554,6 +584,67 @@ float StudioReverb::longestPreDelayRead() const noexcept
     for (const auto& ramp : tapDelays)
         longest = std::max (longest, ramp.getCurrentValue());
     return preDelayRamp.getCurrentValue() + longest + 2.0f;
+}
+
+bool StudioReverb::inputSideRestsInSilence() noexcept
+{
+    // Written with silence for their whole length, the pre-delay rings read zeros at every tap.
+    if (silentSamples < preDelayRings[0].getLength()) // both rings have one length
+        return false;
+
+    // One step of the early damping and of the input low-pass on copies, from the zeros of the taps.
+    std::array<float, 2> early{}, darkened{};
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto pair = earlyDamping[c];
+        early[c] = earlyGain * pair.process (0.0f);
+        if (! sameBits (pair.lower.x1, earlyDamping[c].lower.x1) ||
+            ! sameBits (pair.lower.y1, earlyDamping[c].lower.y1) ||
+            ! sameBits (pair.upper.x1, earlyDamping[c].upper.x1) ||
+            ! sameBits (pair.upper.y1, earlyDamping[c].upper.y1))
+            return false;
+        auto darken = inputLowPass[c];
+        darkened[c] = darken.process (0.0f, inputLowPassCoefficient);
+        if (! sameBits (darken.state, inputLowPass[c].state))
+            return false;
+    }
+
+    // A diffuser whose ring holds one value reads it at its tap; it rests if its step writes that value again.
+    const auto diffuse = [] (const std::array<Diffuser, 4>& diffusers, float& x)
+    {
+        for (const auto& d : diffusers)
+        {
+            if (! holdsOneValue (d.ring))
+                return false;
+            const float delayed = d.tap.read (d.ring);
+            const float v = x + diffuserCoefficient * delayed;
+            if (! sameBits (v, d.ring.data()[0]))
+                return false;
+            x = delayed - diffuserCoefficient * v;
+        }
+        return true;
+    };
+    float mid = (darkened[0] + darkened[1]) * sqrtHalf;
+    float side = (darkened[0] - darkened[1]) * sqrtHalf;
+    if (! diffuse (midDiffusers, mid) || ! diffuse (sideDiffusers, side))
+        return false;
+
+    restingEarlyLeft = early[0];
+    restingEarlyRight = early[1];
+    restingMid = mid;
+    restingSide = side;
+    return true;
+}
+
+void StudioReverb::restingInputRun (int n, Run& run) noexcept
+{
+    // The rings are left as they stand: every read is placed from the write position, and a ring of one value reads
+    // the same wherever that lies.
+    fadeCount = std::min (fadeCount + n, fadeLength);
+    std::fill_n (run.earlyLeft.begin(), n, restingEarlyLeft);
+    std::fill_n (run.earlyRight.begin(), n, restingEarlyRight);
+    std::fill_n (run.mid.begin(), n, restingMid);
+    std::fill_n (run.side.begin(), n, restingSide);
 }
 
 void StudioReverb::inputSample (float inLeft, float inRight, bool sizeMoving, Run& run) noexcept

@@ -86,6 +86,14 @@ private:
     /** The input side for n samples (at most inputRunLimit) with its reads where they stand. */
     void inputRun (const float* inLeft, const float* inRight, int n, Run& run) noexcept;
     [[nodiscard]] int inputRunLimit() const noexcept;
+
+    /** Whether the input side has come to rest in silence, where a step with a silent input leaves every state as it
+        stands: the pre-delay rings have taken only silence for their whole length, the filters' steps no longer move
+        them, and each diffuser's ring holds one value that a step writes again. If so, keeps what it then gives. */
+    [[nodiscard]] bool inputSideRestsInSilence() noexcept;
+
+    /** inputRun for n samples of silence while the input side rests: what it gives, steady, without its arithmetic. */
+    void restingInputRun (int n, Run& run) noexcept;
     [[nodiscard]] float longestPreDelayRead() const noexcept;
 
     void updateSize (float newSize, bool jump) noexcept;
@@ -124,5 +132,11 @@ private:
 
     int fadeCount = 0;
     int fadeLength = 1;
+
+    // Samples of silence the input side has taken since it last had signal, whether it has come to rest since, and
+    // what it then gives at every sample.
+    int silentSamples = 0;
+    bool inputSideResting = false;
+    float restingEarlyLeft = 0.0f, restingEarlyRight = 0.0f, restingMid = 0.0f, restingSide = 0.0f;
 };
 } // namespace qel::fx

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -115,5 +119,79 @@ TEST (ReverbEngines, RecoverFromNonFiniteAndRunawayInput)
             const std::span<const float> late (outL.data() + 36000, 12000);
             EXPECT_GT (rms (late), 1e-3) << name << " " << bad;
         }
+}
+
+// In silence the input side rests once a step no longer moves it, and that is looked at block by block, so that
+// different cuts enter and leave the rest at different samples: noise, two seconds of silence and noise again must
+// come out the same to the bit however the blocks fall, also when a setting moves while the input side rests (at a
+// cut that all the renders share). The cuts are multiples of eight, as the networks' modulation is exact at every
+// eighth sample counted from the start of a call and straight in between; other cuts move it by its rounding.
+TEST (ReverbEngines, SilenceRendersTheSameWhereverTheBlocksFall)
+{
+    constexpr double fs = 48000.0;
+    constexpr int changeAt = 72000;            // a second into the silence
+    const juce::ScopedNoDenormals noDenormals; // as the products run their engines
+    auto left = noise (24000, 0.5f, 1), right = noise (24000, 0.5f, 2);
+    for (auto* channel : {&left, &right})
+    {
+        const auto again = noise (24000, 0.5f, channel == &left ? 3u : 4u);
+        channel->resize (channel->size() + 96000, 0.0f);
+        channel->insert (channel->end(), again.begin(), again.end());
+    }
+    const auto n = static_cast<int> (left.size());
+
+    struct Case
+    {
+        std::string name;
+        Factory make;
+        std::function<void (Engine&)> change;
+    };
+    const std::vector<Case> cases{
+        // A new decay redesigns the filters of the input side while it rests.
+        {"Studio", engines[0].second,
+         [] (Engine& e)
+         {
+             auto& reverb = static_cast<Studio&> (e).reverb;
+             reverb.setDecay (3.0f);
+             reverb.setDamping (0.8f);
+         }},
+        // A shorter decay glides the pre-delay to a fractional length.
+        {"Shimmer", engines[1].second, [] (Engine& e) { static_cast<Shimmer&> (e).reverb.setDecay (1.0f); }},
+    };
+
+    const auto render = [&] (const Case& c, const std::vector<int>& cuts)
+    {
+        auto engine = c.make();
+        engine->prepare (fs);
+        std::vector<float> out (2 * left.size());
+        float* const outLeft = out.data();
+        float* const outRight = out.data() + left.size();
+        for (int start = 0, k = 0; start < n; ++k)
+        {
+            if (start == changeAt)
+                c.change (*engine);
+            const int end = start < changeAt ? changeAt : n;
+            const int m = std::min (cuts[static_cast<size_t> (k) % cuts.size()], end - start);
+            const auto s = static_cast<size_t> (start);
+            engine->process (left.data() + s, right.data() + s, outLeft + s, outRight + s, m);
+            start += m;
+        }
+        return out;
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto inBlocksOf128 = render (c, {128});
+        // The network still sounds while the input side rests.
+        EXPECT_GT (rms (std::span<const float> (inBlocksOf128).subspan (72000, 48000)), 1e-4) << c.name;
+        for (const auto& cuts : {std::vector<int>{40}, std::vector<int>{8, 200, 64, 24, 512, 136, 16, 96}})
+        {
+            const auto cutOtherwise = render (c, cuts);
+            const auto differing = std::mismatch (inBlocksOf128.begin(), inBlocksOf128.end(), cutOtherwise.begin());
+            EXPECT_EQ (differing.first, inBlocksOf128.end())
+                << c.name << ", blocks of " << cuts.front() << (cuts.size() > 1 ? " and more" : "")
+                << ": first differs at " << (differing.first - inBlocksOf128.begin());
+        }
+    }
 }
 } // namespace

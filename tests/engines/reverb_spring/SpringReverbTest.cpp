@@ -3,11 +3,14 @@
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <span>
+#include <vector>
 
 using namespace kestrune::test;
 using kestrune::test::spring::Settings;
@@ -307,4 +310,63 @@ TEST (SpringReverb, StereoCrossFeedsTwoNetworksAndMonoRunsTheFirst)
     const double correlation = product / (rms (tailLeft) * rms (tailRight) * (double)tailLeft.size());
     EXPECT_LT (correlation, 0.97);
     EXPECT_NEAR (toDb (rms (tailLeft) / rms (tailRight)), 0.0, 1.5);
+}
+
+// In silence the input stages rest once a step no longer moves them, and that is looked at call by call (the amp's
+// every run of a call), so that different cuts enter and leave the rest at different samples: noise, two seconds of
+// silence and noise again must come out the same to the bit however the blocks fall, and for the amp also when the
+// tension moves while its input side rests (at a cut that all the renders share). The clean springs bend their
+// modulation in straight lines over runs of up to 64 samples from the start of each call, so their cuts are multiples
+// of 64, and their glides to a new tension follow the runs; the amp's tank renders alike for any cuts.
+TEST (SpringReverb, SilenceRendersTheSameWhereverTheBlocksFall)
+{
+    constexpr double rate = 48000.0;
+    constexpr int changeAt = 72000;            // a second into the silence
+    const juce::ScopedNoDenormals noDenormals; // as the products run their engines
+    auto input = noise (24000, 0.5f, 1);
+    input.resize (input.size() + 96000, 0.0f);
+    const auto again = noise (24000, 0.5f, 2);
+    input.insert (input.end(), again.begin(), again.end());
+    const auto n = static_cast<int> (input.size());
+
+    const auto render = [&] (bool amp, const std::vector<int>& cuts)
+    {
+        SpringReverb reverb;
+        reverb.setAmp (amp);
+        reverb.setDecay (2.5f);
+        reverb.setLowCut (60.0f);
+        reverb.setHighCut (6000.0f);
+        reverb.prepare (rate);
+        std::vector<float> out (2 * input.size());
+        float* const outLeft = out.data();
+        float* const outRight = out.data() + input.size();
+        for (int start = 0, k = 0; start < n; ++k)
+        {
+            if (start == changeAt && amp)
+                reverb.setTension (0.8f); // a new dispersion, and a fade to another stride
+            const int end = start < changeAt ? changeAt : n;
+            const int m = std::min (cuts[static_cast<size_t> (k) % cuts.size()], end - start);
+            const auto s = static_cast<size_t> (start);
+            reverb.process (input.data() + s, outLeft + s, outRight + s, m);
+            start += m;
+        }
+        return out;
+    };
+
+    const std::vector<std::vector<int>> cleanCuts{{64}, {64, 192, 128, 320, 64, 512}};
+    const std::vector<std::vector<int>> ampCuts{{37}, {128, 1, 64, 200, 7, 511, 33, 2}};
+    for (bool amp : {false, true})
+    {
+        const auto inBlocksOf128 = render (amp, {128});
+        // The tank still sounds while the input stages rest.
+        EXPECT_GT (rms (std::span<const float> (inBlocksOf128).subspan (72000, 48000)), 1e-5) << amp;
+        for (const auto& cuts : amp ? ampCuts : cleanCuts)
+        {
+            const auto cutOtherwise = render (amp, cuts);
+            const auto differing = std::mismatch (inBlocksOf128.begin(), inBlocksOf128.end(), cutOtherwise.begin());
+            EXPECT_EQ (differing.first, inBlocksOf128.end())
+                << (amp ? "amp" : "clean") << ", blocks of " << cuts.front() << (cuts.size() > 1 ? " and more" : "")
+                << ": first differs at " << (differing.first - inBlocksOf128.begin());
+        }
+    }
 }

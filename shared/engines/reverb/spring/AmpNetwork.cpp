@@ -1,9 +1,11 @@
 #include "shared/engines/reverb/spring/AmpNetwork.h"
 
 #include "shared/engines/dsp/Guards.h"
+#include "shared/engines/dsp/SilentBlock.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace qel::fx::spring
@@ -162,6 +164,7 @@ void AmpNetwork::setDispersion (float dispersionCoefficient) noexcept
     const float a = std::clamp (dispersionCoefficient - cleanDispersion + cascadeCoefficientOffset, -0.95f, 0.95f);
     for (auto& chirp : chirps)
         chirp.setCoefficient (a);
+    inputSideResting = false; // the chirp may not rest where it did under its new coefficient
     for (auto& loop : loops)
     {
         loop.cascadeA.setCoefficient (a);
@@ -271,6 +274,7 @@ void AmpNetwork::reset() noexcept
     wobble.reset();
     resonance.reset();
     body.clear();
+    inputSideResting = false;
 }
 
 int AmpNetwork::process (const float* input, float* out, int n, float highCutCoefficient,
@@ -285,14 +289,30 @@ int AmpNetwork::process (const float* input, float* out, int n, float highCutCoe
         for (size_t k = 0; k < numLoops; ++k)
             run = loops[loopOrder[k]].runFor (run, fading);
 
-        conditionInput (input + done, run, fading);
-        const float* weights = chirp (run, fading);
+        // In silence the conditioning and the chirp come to rest where a step no longer moves them: at zero, or
+        // where their steps have flushed to zero below the smallest normal float while their states have not. From
+        // there each sample gives the same values and leaves them as they are; the loops, the wobble and the body
+        // still sound. Whether they rest is looked at only in silence, until they do.
+        const bool silentRun = ! fading && isSilentBlock (input + done, run);
+        if (! silentRun)
+            inputSideResting = false;
+        else if (! inputSideResting)
+            inputSideResting = inputSideRestsInSilence();
 
-        // An input so large that the chirp overflows would poison it and leave the network silent for good: that
-        // counts as running away, from the start of the run.
-        for (int i = 0; i < run; ++i)
-            if (! std::isfinite (chirped[static_cast<size_t> (i)]))
-                return done;
+        const float* weights = nullptr;
+        if (silentRun && inputSideResting)
+            passResting (run);
+        else
+        {
+            conditionInput (input + done, run, fading);
+            weights = chirp (run, fading);
+
+            // An input so large that the chirp overflows would poison it and leave the network silent for good: that
+            // counts as running away, from the start of the run.
+            for (int i = 0; i < run; ++i)
+                if (! std::isfinite (chirped[static_cast<size_t> (i)]))
+                    return done;
+        }
         for (size_t k = 0; k < numLoops; ++k)
             loops[loopOrder[k]].readRun (returned[k].data(), taps[k].data(), weights, run, loopSettings,
                                          scratch.data());
@@ -339,6 +359,38 @@ void AmpNetwork::conditionInput (const float* input, int n, bool fading) noexcep
     inputLowPass = lowPass;
     antiAlias[0] = guard;
     antiAlias[1] = guardB;
+}
+
+bool AmpNetwork::inputSideRestsInSilence() noexcept
+{
+    // One step of conditionInput on copies, with a silent input.
+    auto highPass = inputHighPass, lowCut = inputLowCut, lowPass = inputLowPass;
+    auto guard = antiAlias[0];
+    const float doubled = 2.0f * highPass.highPass (0.0f, inputHighPassCoefficient);
+    const float t = lowPass.process (lowCut.highPass (doubled, inputLowCutCoefficient), inputLowPassCoefficient);
+    const float guarded = guard.process (t);
+
+    if (! sameBits (highPass.state, inputHighPass.state) || ! sameBits (lowCut.state, inputLowCut.state) ||
+        ! sameBits (lowPass.state, inputLowPass.state))
+        return false;
+    for (size_t k = 0; k < guard.sections.size(); ++k)
+        if (! sameBits (guard.sections[k].s1, antiAlias[0].sections[k].s1) ||
+            ! sameBits (guard.sections[k].s2, antiAlias[0].sections[k].s2))
+            return false;
+
+    float chirpedOut = 0.0f;
+    if (! chirps[0].restsUnder (guarded, chirpedOut))
+        return false;
+    restingConditioned = t;
+    restingChirped = chirpedOut;
+    return true;
+}
+
+void AmpNetwork::passResting (int n) noexcept
+{
+    std::fill_n (conditioned.begin(), n, restingConditioned);
+    std::fill_n (chirped.begin(), n, restingChirped);
+    chirps[0].passRest (n);
 }
 
 const float* AmpNetwork::chirp (int n, bool fading) noexcept

@@ -66,6 +66,12 @@ private:
     [[nodiscard]] double loopDelaySamples (int line) const noexcept;
     void retuneLoops() noexcept;
     void conditionInput (const float* input, int n, bool fading) noexcept;
+    /** Whether the input conditioning and the chirp filter in use have come to rest in silence, where a step with a
+        silent input leaves every state as it stands; if so, keeps what they then give at every sample. */
+    [[nodiscard]] bool inputSideRestsInSilence() noexcept;
+    /** conditionInput and chirp for n samples of silence while the input side rests: what they give, steady, and the
+        chirp's position moves on. */
+    void passResting (int n) noexcept;
     const float* chirp (int n, bool fading) noexcept;
     void voice (int n) noexcept;
     int writeOutput (float* out, int n, float highCutCoefficient, float lowCutCoefficient) noexcept;
@@ -84,6 +90,11 @@ private:
     int largestStride = 1;
     int activeStride = 1, pendingStride = 1, targetStride = 1;
     int strideFadeCounter = 0;
+
+    // Whether the input side rests in silence (found so since the input last had signal or a fade ran), and what the
+    // conditioning and the chirp then give.
+    bool inputSideResting = false;
+    float restingConditioned = 0.0f, restingChirped = 0.0f;
 
     // Loops, in line order (channel 0 springs 0, 1, 2, then channel 1); the first numLoops of loopOrder run.
     std::array<AmpLoop, lineCount> loops;

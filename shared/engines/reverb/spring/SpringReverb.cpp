@@ -2,9 +2,11 @@
 
 #include "shared/engines/dsp/Guards.h"
 #include "shared/engines/dsp/SampleRate.h"
+#include "shared/engines/dsp/SilentBlock.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace qel::fx
@@ -374,6 +376,15 @@ int SpringReverb::processClean (const float* in, float* outLeft, float* outRight
     const int channels = stereo ? 2 : 1;
     const int linesRunning = channels * spring::springsPerChannel;
 
+    // In silence the input filters come to rest where a step no longer moves them: at zero, or where a step has
+    // flushed to zero below the smallest normal float while the state has not. From there each sample gives the same
+    // value and leaves them as they are, so that one step stands for the block.
+    auto restingLowPass = inputLowPass, restingLowCut = inputLowCut;
+    const float restingFeed =
+        restingLowCut.highPass (restingLowPass.process (0.0f, inputLowPassCoefficient), inputLowCutCoefficient);
+    const bool inputRests = sameBits (restingLowPass.state, inputLowPass.state) &&
+                            sameBits (restingLowCut.state, inputLowCut.state) && isSilentBlock (in, n);
+
     for (int done = 0; done < n;)
     {
         const bool fading = tensionFadeCounter > 0;
@@ -384,14 +395,19 @@ int SpringReverb::processClean (const float* in, float* outLeft, float* outRight
             run = lines[static_cast<size_t> (l)].runFor (run, fading);
 
         // The band fed to every line.
-        auto lowPass = inputLowPass, lowCut = inputLowCut; // local copies, which the compiler keeps out of memory
-        for (int i = 0; i < run; ++i)
+        if (inputRests)
+            std::fill_n (feed.begin(), run, restingFeed);
+        else
         {
-            const float a = lowPass.process (finiteOrZero (in[done + i]), inputLowPassCoefficient);
-            feed[static_cast<size_t> (i)] = lowCut.highPass (a, inputLowCutCoefficient);
+            auto lowPass = inputLowPass, lowCut = inputLowCut; // local copies, which the compiler keeps out of memory
+            for (int i = 0; i < run; ++i)
+            {
+                const float a = lowPass.process (finiteOrZero (in[done + i]), inputLowPassCoefficient);
+                feed[static_cast<size_t> (i)] = lowCut.highPass (a, inputLowCutCoefficient);
+            }
+            inputLowPass = lowPass;
+            inputLowCut = lowCut;
         }
-        inputLowPass = lowPass;
-        inputLowCut = lowCut;
 
         const float* weights = nullptr;
         if (fading)

@@ -1,9 +1,11 @@
 #include "shared/engines/reverb/spring/StretchedAllpass.h"
 
+#include "shared/engines/dsp/SilentBlock.h"
 #include "shared/engines/reverb/spring/AllpassSegment.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace qel::fx::spring
 {
@@ -30,6 +32,27 @@ void StretchedAllpass::clear() noexcept
 {
     std::fill (buffer.begin(), buffer.end(), 0.0f);
     position = 0;
+}
+
+bool StretchedAllpass::restsUnder (float x, float& output) const noexcept
+{
+    const float a = coefficient;
+    float v = x;
+    for (int s = 0; s < stageCount; ++s)
+    {
+        const float* const slots = buffer.data() + s * strideLength;
+        const float old = slots[0];
+        for (int l = 1; l < strideLength; ++l)
+            if (! sameBits (slots[l], old))
+                return false;
+        // The step of passSegment.
+        const float y = old * a + v;
+        if (! sameBits (y, old))
+            return false;
+        v = old - y * a;
+    }
+    output = v;
+    return true;
 }
 
 template <int Fused>

@@ -22,6 +22,13 @@ public:
     /** Passes n samples through every stage, in place. The position advances even when there are no stages. */
     void process (float* samples, int n) noexcept;
 
+    /** Whether a steady input x leaves every stage as it stands: each stage holds one value in all its slots, and a
+        step with x gives that value back. Then every sample comes out as output, and process is passRest. */
+    [[nodiscard]] bool restsUnder (float x, float& output) const noexcept;
+
+    /** process for n samples of the steady input under which the stages rest: only the position moves on. */
+    void passRest (int n) noexcept { position = (position + n) % strideLength; }
+
     void setCoefficient (float a) noexcept { coefficient = a; }
     [[nodiscard]] float getCoefficient() const noexcept { return coefficient; }
 
